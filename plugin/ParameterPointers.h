@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Typed, non-owning pointers to the eight parameters, looked up once by identifier so that
+// the audio thread reads values without any string look-up.
+struct ParameterPointers
+{
+    explicit ParameterPointers (juce::AudioProcessorValueTreeState& state);
+
+    juce::AudioParameterFloat* input = nullptr;
+    juce::AudioParameterFloat* body = nullptr;
+    juce::AudioParameterFloat* main = nullptr;
+    juce::AudioParameterFloat* punch = nullptr;
+    juce::AudioParameterFloat* air = nullptr;
+    juce::AudioParameterFloat* clipDrive = nullptr;
+    juce::AudioParameterFloat* output = nullptr;
+    juce::AudioParameterBool* bypass = nullptr;
+};

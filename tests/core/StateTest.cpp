@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
+
+#include <random>
+
+namespace
+{
+const char* const allIds[] { inputID, bodyID, mainID, punchID, outputID, air1ID, clipDrive1ID, bypassID };
+
+juce::MemoryBlock save (PluginProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (PluginProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::ValueTree decode (const juce::MemoryBlock& block)
+{
+    return juce::ValueTree::readFromData (block.getData(), block.getSize());
+}
+
+void set (PluginProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.treeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+float get (PluginProcessor& p, const char* id)
+{
+    return p.treeState.getRawParameterValue (id)->load();
+}
+
+// A processor with every parameter away from its default and both settings written.
+struct StateTest : ::testing::Test
+{
+    PluginProcessor source;
+
+    void SetUp() override
+    {
+        set (source, inputID, -3.5f);
+        set (source, bodyID, 56.04f);
+        set (source, mainID, 67.58f);
+        set (source, punchID, 0.49f);
+        set (source, outputID, 2.25f);
+        set (source, air1ID, 5.72f);
+        set (source, clipDrive1ID, 17.43f);
+        set (source, bypassID, 1.0f);
+        source.variableTree.setProperty ("presetFolder", "/presets", nullptr);
+        source.variableTree.setProperty ("currentPreset", "MIX FINISHER", nullptr);
+    }
+
+    static std::map<juce::String, float> values (PluginProcessor& p)
+    {
+        std::map<juce::String, float> result;
+        for (auto* id : allIds)
+            result[id] = get (p, id);
+        return result;
+    }
+};
+} // namespace
+
+TEST (State, FreshSaveHoldsEightDefaultParametersThenTheDefaultSettings)
+{
+    PluginProcessor processor;
+    const auto tree = decode (save (processor));
+
+    ASSERT_EQ (tree.getType().toString(), "PARAMETERS");
+    EXPECT_EQ (tree.getNumProperties(), 0);
+    ASSERT_EQ (tree.getNumChildren(), 9);
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto child = tree.getChild (i);
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+        EXPECT_EQ (child.getProperty ("value"), juce::var (0.0));
+        EXPECT_TRUE (child.getProperty ("value").isDouble());
+    }
+
+    const auto variables = tree.getChild (8);
+    EXPECT_EQ (variables.getType().toString(), "Variables");
+    EXPECT_EQ (variables.getNumProperties(), 0);
+    ASSERT_EQ (variables.getNumChildren(), 2);
+    const auto folder = variables.getChild (0);
+    EXPECT_EQ (folder.getType().toString(), "Parameter");
+    EXPECT_EQ (folder.getPropertyName (0).toString(), "id");
+    EXPECT_EQ (folder.getProperty ("id").toString(), "presetFolder");
+    EXPECT_EQ (folder.getProperty ("value").toString(), "");
+    const auto size = variables.getChild (1);
+    EXPECT_EQ (size.getProperty ("id").toString(), "size");
+    EXPECT_TRUE (size.getProperty ("value").isInt());
+    EXPECT_EQ ((int) size.getProperty ("value"), 2);
+}
+
+TEST_F (StateTest, RestoresEveryParameterAndTheSettingsIntoAnotherInstance)
+{
+    const auto block = save (source);
+    PluginProcessor copy;
+    restore (copy, block);
+
+    EXPECT_EQ (values (copy), values (source));
+    EXPECT_EQ (copy.variableTree.getProperty ("presetFolder").toString(), "/presets");
+    EXPECT_EQ (copy.variableTree.getProperty ("currentPreset").toString(), "MIX FINISHER");
+
+    // The restored settings node is the live one: later writes reach the next save.
+    copy.variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
+    const auto saved = decode (save (copy));
+    EXPECT_EQ (saved.getChild (saved.getNumChildren() - 1).getProperty ("currentPreset").toString(), "HOT TAPE");
+    EXPECT_EQ (saved.getChildWithName ("Variables"), saved.getChild (saved.getNumChildren() - 1));
+}
+
+TEST_F (StateTest, SaveRestoreSaveGivesIdenticalBytes)
+{
+    const auto first = save (source);
+    PluginProcessor copy;
+    restore (copy, first);
+    const auto second = save (copy);
+    EXPECT_EQ (first, second);
+    restore (copy, second);
+    EXPECT_EQ (save (copy), first);
+}
+
+TEST_F (StateTest, BlocksWithoutATreeChangeNothing)
+{
+    const auto before = save (source);
+    const std::vector<juce::MemoryBlock> blocks {
+        juce::MemoryBlock(),
+        juce::MemoryBlock (64, true),
+        juce::MemoryBlock ("\0PARAMETERS", 11),
+    };
+    for (const auto& block : blocks)
+    {
+        restore (source, block);
+        EXPECT_EQ (save (source), before) << block.getSize() << " bytes";
+    }
+    source.setStateInformation (nullptr, 0);
+    EXPECT_EQ (save (source), before);
+}
+
+TEST_F (StateTest, MissingParameterTakesItsDefaultAndMissingSettingsStay)
+{
+    auto tree = decode (save (source));
+    tree.removeChild (tree.getChildWithProperty ("id", clipDrive1ID), nullptr);
+    tree.removeChild (tree.getChildWithName ("Variables"), nullptr);
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+
+    PluginProcessor target;
+    target.variableTree.setProperty ("currentPreset", "HOT AIR", nullptr);
+    set (target, clipDrive1ID, 12.0f);
+    restore (target, stream.getMemoryBlock());
+
+    auto expected = values (source);
+    expected[clipDrive1ID] = 0.0f;
+    EXPECT_EQ (values (target), expected);
+    EXPECT_EQ (target.variableTree.getProperty ("currentPreset").toString(), "HOT AIR");
+}
+
+TEST_F (StateTest, EveryRestoreClearsTheUndoHistory)
+{
+    PluginProcessor target;
+    // Parameter changes reach the tree, and with it the undo history, when it is flushed.
+    target.undoManager.beginNewTransaction();
+    set (target, mainID, 40.0f);
+    target.treeState.copyState();
+    target.undoManager.beginNewTransaction();
+    set (target, mainID, 50.0f);
+    target.treeState.copyState();
+    ASSERT_TRUE (target.undoManager.canUndo());
+
+    restore (target, save (source));
+    EXPECT_FALSE (target.undoManager.canUndo());
+    EXPECT_FALSE (target.undoManager.canRedo());
+}
+
+// Damaged blocks: whatever is read becomes the state, everything else takes its default,
+// and the instance keeps working: a later save decodes and every value is in range.
+TEST_F (StateTest, DamagedBlocksNeverCrashAndLeaveAUsableState)
+{
+    const auto good = save (source);
+    std::vector<juce::MemoryBlock> damaged;
+    for (size_t length = 1; length < good.getSize(); length += 7)
+        damaged.emplace_back (good.getData(), length);
+
+    std::mt19937 random (20261212);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MemoryBlock block (1 + random() % 400);
+        for (size_t b = 0; b < block.getSize(); ++b)
+            block[b] = (char) random();
+        damaged.push_back (block);
+
+        auto flipped = good;
+        for (int f = 0; f < 4; ++f)
+            flipped[random() % flipped.getSize()] = (char) random();
+        damaged.push_back (flipped);
+    }
+
+    for (const auto& block : damaged)
+    {
+        PluginProcessor target;
+        restore (target, block);
+        const auto tree = decode (save (target));
+        ASSERT_TRUE (tree.isValid());
+        for (auto* parameter : target.getParameters())
+        {
+            const auto value = parameter->getValue();
+            ASSERT_TRUE (value >= 0.0f && value <= 1.0f);
+        }
+    }
+}
+
+// Counts and sizes far beyond the block's length must not be trusted: they would have the
+// reader reserve gigabytes or recurse without end.
+TEST (State, ImplausibleCountsEndTheTreeWhereTheyStand)
+{
+    const auto encode = [] (std::initializer_list<int> bytes)
+    {
+        juce::MemoryBlock block;
+        for (auto b : bytes)
+            block.append (&b, 1);
+        return block;
+    };
+    const auto hugeChildCount = encode ({ 'P', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f });
+    const auto hugeBinaryValue = encode ({ 'P', 0, 1, 1, 'v', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 1, 2, 0 });
+    const auto hugeArray = encode ({ 'P', 0, 1, 1, 'v', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 });
+
+    std::vector<juce::MemoryBlock> blocks { hugeChildCount, hugeBinaryValue, hugeArray };
+    juce::MemoryBlock deep;
+    for (int level = 0; level < 100000; ++level)
+        deep.append ("T\0\0\1\1", 5);
+    blocks.push_back (deep);
+
+    for (const auto& block : blocks)
+    {
+        PluginProcessor target;
+        restore (target, block);
+        const auto tree = decode (save (target));
+        EXPECT_EQ (tree.getType().toString(), juce::String (block[0] == 'T' ? "T" : "P"));
+    }
+}
