@@ -22,7 +22,6 @@ install: build
 	@./scripts/install-plugins.sh $(ARTEFACTS)
 
 run: install
-	@./scripts/render-demo.sh $(BUILD_DIR)
 
 test: build
 	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
