@@ -3,8 +3,8 @@
 #include "BinaryData.h"
 #include "plugin/PluginProcessor.h"
 
-PluginEditor::PluginEditor (PluginProcessor& processor)
-    : AudioProcessorEditor (processor),
+PluginEditor::PluginEditor (PluginProcessor& owner)
+    : AudioProcessorEditor (owner),
       background (juce::ImageCache::getFromMemory (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize))
 {
     setResizable (false, false);

@@ -7,7 +7,7 @@ class PluginProcessor;
 class PluginEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit PluginEditor (PluginProcessor& processor);
+    explicit PluginEditor (PluginProcessor& owner);
 
     void paint (juce::Graphics& g) override;
 

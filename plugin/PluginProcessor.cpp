@@ -31,6 +31,7 @@ PluginProcessor::PluginProcessor()
       variableTree (createDefaultVariables())
 {
     parameterPointers = std::make_unique<ParameterPointers> (treeState);
+    engine.bindParameters (*parameterPointers);
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -59,9 +60,33 @@ juce::ValueTree PluginProcessor::createDefaultVariables()
 
 const juce::String PluginProcessor::getName() const { return "ZEPHIN"; }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int)
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     isPrepared = sampleRate > 0.0;
+    if (! isPrepared)
+        return;
+
+    // A host announcing no block size still gets working buffers; longer blocks are sliced.
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    preparedChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+
+    engine.prepare (sampleRate, preparedBlockSize, preparedChannels);
+
+    bypassRamp.reset (sampleRate, 0.02);
+    bypassRamp.setCurrentAndTargetValue (1.0f);
+
+    engine.updateParameters();
+
+    // The dry path is aligned to the whole-sample part of the oversampler's latency.
+    const auto latency = (int) engine.getLatencyInSamples();
+    setLatencySamples (latency);
+    dryDelay.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedChannels });
+    dryDelay.setDelay ((float) juce::jlimit (0, maxDryDelay, latency));
+
+    meterDecay = 1.0f - std::pow (10.0f, -20.0f / ((float) sampleRate * 20.0f / (float) preparedBlockSize));
+
+    if (dryBuffer.getNumChannels() != preparedChannels || dryBuffer.getNumSamples() != preparedBlockSize)
+        dryBuffer.setSize (preparedChannels, preparedBlockSize);
 }
 
 void PluginProcessor::releaseResources() {}
@@ -72,8 +97,97 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    if (! isPrepared)
+        return;
+
+    // The engine keeps state for the prepared channels only; further channels pass untouched.
+    // A block longer than announced is processed in slices the engine was sized for.
+    const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels == buffer.getNumChannels() && numSamples <= preparedBlockSize)
+        return processPreparedChannels (buffer);
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
+                                        juce::jmin (preparedBlockSize, numSamples - start));
+        processPreparedChannels (slice);
+    }
+}
+
+void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    // Dry copy, delayed by the reported latency; it runs on every block so that switching
+    // Bypass never meets a stale dry signal.
+    dryBuffer.makeCopyOf (buffer, true);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* dry = dryBuffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dryDelay.pushSample (channel, dry[i]);
+            dry[i] = dryDelay.popSample (channel);
+        }
+    }
+
+    engine.updateParameters();
+
+    const bool active = ! parameterPointers->bypass->get();
+    bypassRamp.setTargetValue (active ? 1.0f : 0.0f);
+
+    if (! active && ! bypassRamp[0].isSmoothing())
+    {
+        for (size_t slot = 0; slot < 2; ++slot)
+            bypassRamp[slot].skip (numSamples);
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
+        const auto level = measureLevel (dryBuffer, inputPeakHold);
+        inputLevel.store (level);
+        outputPeakHold = inputPeakHold;
+        outputLevel.store (level);
+        return;
+    }
+
+    buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->input->get()));
+    inputLevel.store (measureLevel (buffer, inputPeakHold));
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    engine.process (block);
+
+    buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->output->get()));
+    outputLevel.store (measureLevel (buffer, outputPeakHold));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto& wet = bypassRamp[(size_t) channel];
+        if (! wet.isSmoothing() && wet.getCurrentValue() == 1.0f)
+            continue; // fully processed: the blend below would give the processed sample as is
+
+        const auto* dry = dryBuffer.getReadPointer (channel);
+        auto* out = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto m = wet.getNextValue();
+            out[i] = (1.0f - m) * dry[i] + m * out[i];
+        }
+    }
+}
+
+float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
+{
+    const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : 0.0f;
+    if (peak >= hold)
+        hold = peak;
+    else
+        hold *= 1.0f - meterDecay;
+
+    const auto dB = hold > 0.0f ? juce::jmax (20.0f * std::log10 (hold), -60.0f) : -60.0f;
+    return (dB + 60.0f) / 60.0f;
 }
 
 double PluginProcessor::getTailLengthSeconds() const { return 0.0; }

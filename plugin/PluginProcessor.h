@@ -3,6 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/ParameterPointers.h"
+#include "plugin/dsp/RampPair.h"
+#include "plugin/dsp/ToneEngine.h"
+
+#include <atomic>
 
 class PluginProcessor : public juce::AudioProcessor
 {
@@ -32,15 +36,36 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Meter value of a block: 0 at or below -60 dBFS, 1 at 0 dBFS, linear in dB, above 1 when
+    // hotter. Advances the given peak hold, which falls 20 dB per second of audio.
+    float measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const;
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState treeState;
     juce::ValueTree variableTree;
 
+    // Levels for the editor's meters, after the input trim and after the output trim.
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> outputLevel { 0.0f };
+
 private:
     static juce::ValueTree createDefaultVariables();
+    void processPreparedChannels (juce::AudioBuffer<float>& buffer);
 
     std::unique_ptr<ParameterPointers> parameterPointers;
+
+    ToneEngine engine;
     bool isPrepared = false;
+    float inputPeakHold = 0.0f;
+    float outputPeakHold = 0.0f;
+    float meterDecay = 0.0f;
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+    juce::AudioBuffer<float> dryBuffer;
+    RampPair bypassRamp;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelay };
+
+    static constexpr int maxDryDelay = 4096;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

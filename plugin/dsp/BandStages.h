@@ -1,0 +1,63 @@
+#pragma once
+
+#include "plugin/dsp/RampPair.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// Fourth-order Linkwitz-Riley band split, one filter per channel: channel c runs through
+// filter c (in that filter's state slot c). low + high has the all-pass response.
+class BandSplitter
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec, float cutoffHz);
+
+    void split (size_t channel, float x, float& low, float& high) noexcept
+    {
+        filters[channel].processSample ((int) channel, x, low, high);
+    }
+
+private:
+    std::array<juce::dsp::LinkwitzRileyFilter<float>, 2> filters;
+};
+
+// Weight: bends the band below 500 Hz through pi * atan (drive * low) and blends it in,
+// leaving the rest of the spectrum untouched.
+class WeightStage
+{
+public:
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    // Weight 0 .. 100: drive 1 .. 1.2589 and wet amount 0 .. 0.4.
+    void setTargets (float weight) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    RampPair weightDrive; // 10 ms
+    RampPair weightMix;   // 10 ms
+
+private:
+    BandSplitter weightCrossover;
+};
+
+// Air: drives the band above 8 kHz into tanh and rebuilds the signal from the clean low band
+// and 1.2 times the saturated high band, all scaled by 0.92. At Air 0 it crossfades back to
+// the untouched signal.
+class AirStage
+{
+public:
+    // Also puts the drive at rest at 1 and the crossfade at rest at 0 (untouched signal).
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    // Air 0 .. 10: drive 1 .. 2.5119; any Air above 0 switches the rebuilt signal fully in.
+    void setTargets (float air) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    RampPair airGain; // 20 ms
+    RampPair airMix;  // 20 ms
+
+private:
+    BandSplitter airCrossover;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "plugin/dsp/RampPair.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Heat: scales the signal by 0.96 and blends in an arctangent curve whose drive and wet share
+// rise together. The wet term has a small-signal gain of pi / 2 whatever the drive and never
+// exceeds pi * pi / (4 * 0.12 * drive) in magnitude.
+class HeatStage
+{
+public:
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    // Heat 0 .. 30, taken as dB of drive; the wet share is Heat / 30.
+    void setTargets (float heat) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    RampPair heatGain; // 10 ms
+    RampPair heatMix;  // 10 ms
+};
+
+// Fourth-order Linkwitz-Riley low-pass after the Heat pass; its corner moves from 20 kHz at
+// Heat 0 down to 16 kHz at Heat 30 in one step per block.
+class TopEndFilter
+{
+public:
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    void setHeat (float heat) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    float getCornerHz() const noexcept { return filter.getCutoffFrequency(); }
+
+private:
+    juce::dsp::LinkwitzRileyFilter<float> filter;
+};
+
+// Bounds every sample to -0.96 .. 0.96; a NaN passes unchanged.
+void applyOutputLimiter (juce::dsp::AudioBlock<float>& block) noexcept;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "plugin/dsp/MultiModeFilter.h"
+#include "plugin/dsp/RampPair.h"
+
+#include <vector>
+
+// Level-dependent lift followed by a high shelf near 4 kHz. An RMS follower tracks the
+// signal; the quieter it is between -6 and -40 dB RMS, the more it is raised, by up to
+// 1 + 0.6 * v * v at lift amount v. The shelf's gain in dB follows shelfGainDb.
+class IgniteStage
+{
+public:
+    IgniteStage();
+
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    // Lift amount for a control value 0 .. 100 (0 .. 1.5).
+    void setAmount (float amount) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    RampPair liftAmount;  // v, 20 ms
+    RampPair shelfGainDb; // w in dB, 20 ms; the engine sets its targets directly
+
+private:
+    static constexpr float envelopeTimeMs = 20.0f;
+    static constexpr float lowThresholdDb = -40.0f;
+    static constexpr float highThresholdDb = -6.0f;
+    static constexpr float shelfCutoffHz = 4000.0f;
+    static constexpr float shelfQ = 0.01f;
+
+    std::vector<float> envelope;
+    float envelopeCoefficient = 0.0f;
+    MultiModeFilter filter;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+enum class FilterMode
+{
+    lowShelf = 0,
+    highPass = 1,
+    bandShelf = 2,
+    lowPass = 3,
+    highShelf = 4
+};
+
+// Two-pole state-variable filter in topology-preserving form. The state and coefficients are
+// double precision so that a shelf at a few kHz stays clean at four times the host rate.
+//
+// The shelf gain is one ramp shared by every channel that advances three steps per sample:
+// its ramp length in samples is a third of the nominal time on the first channel, and the
+// second channel, processed after the first, sees the ramp further on.
+class MultiModeFilter
+{
+public:
+    MultiModeFilter();
+
+    // Clears the state for numChannels channels and sets the gain ramp to 100 ms, at rest.
+    void prepare (double sampleRate, int numChannels);
+
+    void setMode (FilterMode newMode) noexcept { mode = newMode; }
+
+    // Recomputes the coefficients; q is the damping offset (the resonance term is 1 - q).
+    void setCutoff (float cutoffHz, float q) noexcept;
+
+    // Clamps to -100 .. 100 dB and heads the gain ramp for 10^(dB / 20) - 1; a new ramp
+    // starts only when that target changes.
+    void setGainDecibels (float gainDb) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    float getGainDecibels() const noexcept { return gainDb; }
+    const juce::SmoothedValue<float>& getGainRamp() const noexcept { return gain; }
+
+private:
+    void updateCoefficients() noexcept;
+
+    float sampleRate = 44100.0f;
+    float q = 0.1f;
+    float cutoff = 1000.0f;
+    float gainDb = 0.0f;
+    juce::SmoothedValue<float> gain;
+    double omega = 0.0;
+    double twoFs = 0.0, halfT = 0.0;
+    double g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+    FilterMode mode = FilterMode::lowPass;
+    std::vector<double> s1, s2;
+};

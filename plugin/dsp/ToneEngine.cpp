@@ -1,0 +1,105 @@
+#include "plugin/dsp/ToneEngine.h"
+
+#include "plugin/ParameterPointers.h"
+
+#include <algorithm>
+
+void ToneEngine::prepare (double hostSampleRate, int maxBlockSize, int numChannels)
+{
+    jassert (hostSampleRate > 0.0 && maxBlockSize > 0);
+    jassert (numChannels == 1 || numChannels == 2); // the stages keep state for two channels
+
+    constexpr size_t oversamplingFactorExponent = 2; // 4x, two cascaded 2x stages
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) numChannels, oversamplingFactorExponent,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing ((size_t) maxBlockSize);
+    maxHostBlockSize = (size_t) maxBlockSize;
+    preparedChannels = (size_t) numChannels;
+
+    const auto fs = 4.0 * hostSampleRate;
+    const auto stageBlockSize = 4 * maxBlockSize;
+
+    igniteFirst.prepare (fs, stageBlockSize, numChannels);
+    igniteSecond.prepare (fs, stageBlockSize, numChannels);
+    punch.prepare (fs, stageBlockSize, numChannels);
+    air.prepare (fs, stageBlockSize, numChannels);
+    topEndFilter.prepare (fs, stageBlockSize, numChannels);
+    weight.prepare (fs, stageBlockSize, numChannels);
+    heat.prepare (fs, stageBlockSize, numChannels);
+}
+
+void ToneEngine::bindParameters (const ParameterPointers& pointers) noexcept
+{
+    parameters = &pointers;
+}
+
+void ToneEngine::updateParameters() noexcept
+{
+    jassert (parameters != nullptr);
+
+    setTargets ({ parameters->body->get(),
+                  parameters->main->get(),
+                  parameters->punch->get(),
+                  parameters->air->get(),
+                  parameters->clipDrive->get() });
+}
+
+void ToneEngine::setTargets (const ToneSettings& settings) noexcept
+{
+    weight.setTargets (settings.weight);
+
+    // The first Ignite stage covers the lower half of the range and owns the shelf (up to
+    // +2 dB); the second joins over the upper half and keeps its shelf flat.
+    const auto ignite = settings.ignite;
+    igniteFirst.setAmount (juce::jlimit (0.0f, 100.0f, 2.0f * ignite));
+    igniteFirst.shelfGainDb.setTargetValue (2.0f * ignite * 0.01f);
+    igniteSecond.setAmount (juce::jlimit (0.0f, 100.0f, (ignite - 50.0f) * 100.0f / 50.0f));
+
+    punch.setTargets (settings.punch);
+    air.setTargets (settings.air);
+    heat.setTargets (settings.heat);
+    topEndFilter.setHeat (settings.heat);
+}
+
+void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
+{
+    jassert (oversampler != nullptr);
+    jassert (hostBlock.getNumChannels() <= preparedChannels);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // The oversampler's buffers only hold the block size announced at preparation; a host that
+    // exceeds it still gets every sample processed.
+    const auto numSamples = hostBlock.getNumSamples();
+
+    for (size_t start = 0; start < numSamples; start += maxHostBlockSize)
+    {
+        auto slice = hostBlock.getSubBlock (start, std::min (maxHostBlockSize, numSamples - start));
+        processSlice (slice);
+    }
+}
+
+void ToneEngine::processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept
+{
+    // The oversampler's buffers hold every prepared channel; run the stages on the host's only.
+    auto block = oversampler->processSamplesUp (hostSlice)
+                     .getSubsetChannelBlock (0, hostSlice.getNumChannels());
+
+    weight.process (block);
+    igniteFirst.process (block);
+    igniteSecond.process (block);
+    heat.process (block);
+    topEndFilter.process (block);
+    air.process (block);
+    applyOutputLimiter (block);
+    punch.process (block);
+
+    oversampler->processSamplesDown (hostSlice);
+}
+
+float ToneEngine::getLatencyInSamples() const noexcept
+{
+    return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "plugin/dsp/BandStages.h"
+#include "plugin/dsp/HeatStage.h"
+#include "plugin/dsp/IgniteStage.h"
+#include "plugin/dsp/TransientShaper.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+struct ParameterPointers;
+
+// Plain values of the five tone controls, in their parameter units.
+struct ToneSettings
+{
+    float weight = 0.0f; // 0 .. 100
+    float ignite = 0.0f; // 0 .. 100
+    float punch = 0.0f;  // 0 .. 1
+    float air = 0.0f;    // 0 .. 10
+    float heat = 0.0f;   // 0 .. 30
+};
+
+// The tone chain at four times the host rate: Weight, two Ignite stages, Heat with its
+// top-end filter, Air, a fixed limiter and Punch, between 4x up- and down-sampling.
+class ToneEngine
+{
+public:
+    // Rebuilds the oversampler and readies every stage for 4 x hostSampleRate and blocks of up
+    // to 4 x maxBlockSize samples, clearing all filter and envelope state. Ramps come to rest
+    // at their previous targets (Air at its neutral setting) and head for the next targets
+    // from there. Allocates; call while no block is processed.
+    void prepare (double hostSampleRate, int maxBlockSize, int numChannels);
+
+    // The parameters that updateParameters reads; they must outlive the engine's use of them.
+    void bindParameters (const ParameterPointers& pointers) noexcept;
+
+    // Reads Weight, Ignite, Punch, Air and Heat from the bound parameters and sets the targets.
+    void updateParameters() noexcept;
+
+    void setTargets (const ToneSettings& settings) noexcept;
+
+    // Runs the chain in place on a block of at most the prepared number of channels. A block
+    // longer than the prepared maximum is run in slices of that maximum. Lock- and
+    // allocation-free.
+    void process (juce::dsp::AudioBlock<float>& hostBlock) noexcept;
+
+    // The oversampler's latency at the host rate (fractional); 0 before the first prepare.
+    float getLatencyInSamples() const noexcept;
+
+private:
+    void processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    size_t maxHostBlockSize = 0;
+    size_t preparedChannels = 0;
+    IgniteStage igniteFirst;
+    IgniteStage igniteSecond;
+    TransientShaper punch;
+    AirStage air;
+    TopEndFilter topEndFilter;
+    WeightStage weight;
+    HeatStage heat;
+
+    const ParameterPointers* parameters = nullptr;
+};

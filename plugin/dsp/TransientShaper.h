@@ -1,0 +1,30 @@
+#pragma once
+
+#include "plugin/dsp/RampPair.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// Punch: raises the onset of transients. Two mean-square followers (2 ms and 80 ms) track the
+// signal above about 120 Hz; while the fast one leads (an attack) the sample is amplified in
+// proportion to how far the slow one lags, by up to 1 + 1.4 * amount. The gain depends only
+// on the ratio of the two followers, so it is the same at any level.
+class TransientShaper
+{
+public:
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    // Punch 0 .. 1.
+    void setTargets (float punch) noexcept;
+
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    RampPair punchAmount; // 20 ms
+
+private:
+    std::vector<float> lp, fast, slow;
+    float lpCoefficient = 0.0f;
+    float fastCoefficient = 0.0f;
+    float slowCoefficient = 0.0f;
+};

@@ -1,0 +1,195 @@
+// The whole oversampled chain as the processor drives it.
+#include "DspTestSupport.h"
+
+#include "plugin/dsp/ToneEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace dsptest;
+
+namespace
+{
+    constexpr double hostRate = 44100.0;
+    constexpr int hostBlock = 512;
+
+    const ToneSettings neutral {};
+    const ToneSettings full { 100.0f, 100.0f, 1.0f, 10.0f, 30.0f };
+    const ToneSettings middle { 50.0f, 60.0f, 0.5f, 5.0f, 15.0f };
+
+    juce::AudioBuffer<float> hostSine (int channels, int samples, double frequency, float amplitude)
+    {
+        // The helpers generate at the oversampled rate; a frequency four times higher there is
+        // the same tone at the host rate.
+        return sine (channels, samples, 4.0 * frequency, amplitude);
+    }
+
+    juce::AudioBuffer<float> run (ToneEngine& engine, const juce::AudioBuffer<float>& input, int blockLength = hostBlock)
+    {
+        auto output = input;
+        processInBlocks (output, [&] (auto& block) { engine.process (block); }, blockLength);
+        return output;
+    }
+
+    ToneEngine preparedEngine (const ToneSettings& settings, int channels)
+    {
+        ToneEngine engine;
+        engine.setTargets (settings);
+        engine.prepare (hostRate, hostBlock, channels);
+        engine.setTargets (settings);
+        return engine;
+    }
+
+    // Prepared twice around a block of silence, so that every ramp, the Ignite shelf's
+    // included, is at rest at the settings.
+    ToneEngine settledEngine (const ToneSettings& settings, int channels)
+    {
+        auto engine = preparedEngine (settings, channels);
+
+        juce::AudioBuffer<float> silence (channels, hostBlock);
+        silence.clear();
+        run (engine, silence);
+
+        engine.prepare (hostRate, hostBlock, channels);
+        engine.setTargets (settings);
+        return engine;
+    }
+}
+
+TEST (ToneEngine, LatencyIsTheOversamplersAndFractional)
+{
+    EXPECT_EQ (ToneEngine().getLatencyInSamples(), 0.0f);
+
+    for (const auto channels : { 1, 2 })
+    {
+        for (const auto& [sampleRate, block] : { std::pair { 44100.0, 512 }, std::pair { 96000.0, 64 } })
+        {
+            ToneEngine engine;
+            engine.prepare (sampleRate, block, channels);
+
+            juce::dsp::Oversampling<float> reference ((size_t) channels, 2,
+                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            reference.initProcessing ((size_t) block);
+
+            EXPECT_EQ (engine.getLatencyInSamples(), reference.getLatencyInSamples());
+            EXPECT_NE (engine.getLatencyInSamples(), std::floor (engine.getLatencyInSamples()));
+        }
+    }
+}
+
+// At neutral settings only Heat's fixed 0.96 and the filters' gentle edges remain.
+TEST (ToneEngine, NeutralSettingsLowerTheLevelByHeatsFixedScale)
+{
+    auto engine = preparedEngine (neutral, 2);
+    const auto input = hostSine (2, 3 * window, 1000.0, 0.25f);
+    const auto output = run (engine, input);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR (tailGainDb (input, output, c), 20.0f * std::log10 (0.96f), 0.02f) << "channel " << c;
+}
+
+TEST (ToneEngine, PreparingAgainStartsFromTheSameState)
+{
+    auto engine = preparedEngine (middle, 2);
+    const auto input = noise (2, 4 * hostBlock, 0.5f);
+
+    run (engine, input); // leaves filters, envelopes and ramps somewhere
+
+    engine.prepare (hostRate, hostBlock, 2);
+    engine.setTargets (middle);
+    const auto first = run (engine, input);
+
+    engine.prepare (hostRate, hostBlock, 2);
+    engine.setTargets (middle);
+    const auto second = run (engine, input);
+
+    EXPECT_TRUE (samplesMatch (second, first));
+}
+
+// With every ramp at rest, how the host slices the audio does not change it, but for the
+// oversampler and the top-end filter flushing near-zero state (below 1e-8) once per block.
+// (While the Ignite shelf's gain moves it does: that one ramp serves both channels in block
+// order.)
+TEST (ToneEngine, BlockSizesDoNotChangeTheOutput)
+{
+    const auto input = noise (2, 8 * hostBlock, 0.5f);
+
+    auto whole = settledEngine (middle, 2);
+    const auto reference = run (whole, input);
+
+    for (const auto blockLength : { 1, 100, 311 })
+    {
+        auto sliced = settledEngine (middle, 2);
+        const auto output = run (sliced, input, blockLength);
+
+        EXPECT_TRUE (samplesMatch (output, reference, 1.0e-7f)) << "blocks of " << blockLength;
+    }
+}
+
+// A host that hands over more than it announced gets the same as from announced-size blocks.
+TEST (ToneEngine, OversizedBlockIsProcessedInPreparedSlices)
+{
+    const auto input = noise (2, 3 * hostBlock + 17, 0.5f);
+
+    auto announced = preparedEngine (middle, 2);
+    const auto reference = run (announced, input);
+
+    auto oversized = preparedEngine (middle, 2);
+    const auto output = run (oversized, input, input.getNumSamples());
+
+    EXPECT_TRUE (samplesMatch (output, reference));
+}
+
+TEST (ToneEngine, SilentChannelStaysSilent)
+{
+    auto engine = preparedEngine (full, 2);
+    auto input = noise (2, 4 * hostBlock, 0.5f);
+    input.clear (1, 0, input.getNumSamples());
+
+    const auto output = run (engine, input);
+
+    EXPECT_EQ (output.getMagnitude (1, 0, output.getNumSamples()), 0.0f);
+    EXPECT_GT (output.getMagnitude (0, 0, output.getNumSamples()), 0.0f);
+}
+
+// The limiter holds 0.96 before Punch, which adds at most 2.4 times; the down-sampler's
+// ripple comes on top.
+TEST (ToneEngine, HotInputAtFullSettingsStaysFiniteAndBounded)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        auto engine = preparedEngine (full, channels);
+        const auto output = run (engine, noise (channels, 8 * hostBlock, 8.0f));
+
+        EXPECT_TRUE (allFinite (output)) << channels << " channels";
+        EXPECT_LT (peak (output), 0.96f * 2.4f * 1.2f) << channels << " channels";
+    }
+}
+
+// After construction the Weight, Ignite, Punch and Heat ramps start from zero (Heat's drive
+// included, which divides) and rise to their first targets.
+TEST (ToneEngine, FreshEngineRampsUpFromZeroCleanly)
+{
+    for (const auto& settings : { neutral, full })
+    {
+        ToneEngine engine;
+        engine.prepare (hostRate, hostBlock, 2);
+        engine.setTargets (settings);
+
+        const auto output = run (engine, noise (2, 2 * hostBlock, 0.5f));
+        EXPECT_TRUE (allFinite (output));
+        EXPECT_GT (peak (output), 0.1f);
+    }
+}
+
+// A stereo engine also serves a mono block, and its first channel sounds as a mono engine's.
+TEST (ToneEngine, MonoBlockOnStereoEngineMatchesMonoEngine)
+{
+    const auto input = noise (1, 4 * hostBlock, 0.5f);
+
+    auto mono = preparedEngine (middle, 1);
+    auto stereo = preparedEngine (middle, 2);
+    const auto monoOutput = run (mono, input);
+    const auto stereoOutput = run (stereo, input);
+
+    EXPECT_TRUE (samplesMatch (stereoOutput, monoOutput));
+}

@@ -1,0 +1,161 @@
+// Proves that processing a block neither allocates, nor takes a lock, nor logs, once the
+// processor is prepared: everything the audio thread does here is counted.
+#include <gtest/gtest.h>
+
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool watching = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> locks { 0 };
+
+void noteAllocation()
+{
+    if (watching)
+        ++allocations;
+}
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#if defined(__GLIBC__)
+// On glibc the C allocator and the mutexes can be watched too, by interposing them.
+#include <dlfcn.h>
+#include <pthread.h>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+void* calloc (size_t n, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (n, size);
+}
+void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static const auto real = reinterpret_cast<int (*) (pthread_mutex_t*)> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (watching)
+        ++locks;
+    return real (mutex);
+}
+}
+#endif
+
+namespace
+{
+struct CountingLogger : juce::Logger
+{
+    std::atomic<int> messages { 0 };
+    void logMessage (const juce::String&) override { ++messages; }
+};
+
+void set (PluginProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.treeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+struct Setting
+{
+    const char* id;
+    float min, max;
+};
+const Setting settings[] {
+    { inputID, -30.0f, 20.0f }, { bodyID, 0.0f, 100.0f }, { mainID, 0.0f, 100.0f }, { punchID, 0.0f, 1.0f },
+    { outputID, -30.0f, 20.0f }, { air1ID, 0.0f, 10.0f }, { clipDrive1ID, 0.0f, 30.0f }, { bypassID, 0.0f, 1.0f },
+};
+} // namespace
+
+TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
+{
+    for (int channels : { 2, 1 })
+    {
+        PluginProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        layout.inputBuses.add (channelSet);
+        layout.outputBuses.add (channelSet);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        processor.prepareToPlay (48000.0, 512);
+
+        CountingLogger logger;
+        juce::Logger::setCurrentLogger (&logger);
+
+        juce::AudioBuffer<float> buffer (channels, 2048);
+        juce::MidiBuffer midi;
+        juce::Random random (42);
+        const int lengths[] { 512, 1, 333, 2048, 64, 511 };
+
+        // The probe must work: allocating while watched is counted.
+        watching = true;
+        void* volatile probe = ::operator new (16);
+        ::operator delete (probe);
+        juce::CriticalSection lock;
+        lock.enter();
+        lock.exit();
+        watching = false;
+        ASSERT_GE (allocations.exchange (0), 1);
+#if defined(__GLIBC__)
+        ASSERT_EQ (locks.exchange (0), 1);
+#endif
+
+        for (int block = 0; block < 400; ++block)
+        {
+            // Automation arrives between blocks, as from the host's other threads.
+            const auto& s = settings[block % std::size (settings)];
+            set (processor, s.id, s.min + random.nextFloat() * (s.max - s.min));
+
+            const int length = lengths[block % std::size (lengths)];
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (c, i, block % 7 == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, length);
+
+            watching = true;
+            processor.processBlock (view, midi);
+            watching = false;
+        }
+        juce::Logger::setCurrentLogger (nullptr);
+
+        EXPECT_EQ (allocations.load(), 0) << channels << " channel(s)";
+        EXPECT_EQ (locks.load(), 0) << channels << " channel(s)";
+        EXPECT_EQ (logger.messages.load(), 0);
+    }
+}
