@@ -1,33 +1,59 @@
 # ZEPHIN: `make run` builds, installs the plug-in for hosts and renders the demo;
-# `make test` builds and runs every test. Both install missing apt packages first.
+# `make test` builds and runs every test, in the release build and in the checked builds.
+# Both install missing apt packages first.
 BUILD_DIR ?= build
+ASAN_DIR  ?= build-asan
+TSAN_DIR  ?= build-tsan
 CONFIG    ?= Release
 JOBS      ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 ARTEFACTS  = $(BUILD_DIR)/ZEPHIN_artefacts/$(CONFIG)
+XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
+CLANG      = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps configure build run install test bench clean
+.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads fuzz bench clean
 
 all: build
 
 deps:
 	@./scripts/ensure-packages.sh
 
-configure: deps
+build: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
-
-build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 install: build
 	@./scripts/install-plugins.sh $(ARTEFACTS)
 
 run: install
+	@./scripts/render-demo.sh $(BUILD_DIR)
 
-test: build
-	@cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
+test: test-release test-sanitizers test-threads
+
+test-release: build
+	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over every test, plus the fuzzers.
+build-sanitizers: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) \
+	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+
+test-sanitizers: build-sanitizers
+	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the concurrency test.
+test-threads: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DZEPHIN_SANITIZERS=thread >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target zephin-concurrency-tests
+	@cd $(TSAN_DIR) && $(XVFB) ./tests/concurrency/zephin-concurrency-tests
+
+# Longer fuzzing runs: make fuzz FUZZ_SECONDS=3600
+fuzz: build-sanitizers
+	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^fuzz-'
 
 bench: build
-	@$(BUILD_DIR)/bench/zephin-bench --benchmark_counters_tabular=true
+	@$(BUILD_DIR)/bench/zephin-bench
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -1,17 +1,149 @@
 #include "plugin/PluginEditor.h"
 
-#include "BinaryData.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+
+namespace
+{
+constexpr int editorWidth = 793;
+constexpr int editorHeight = 520;
+constexpr double designWidth = 2048.0;
+constexpr double designHeight = 1343.0;
+
+enum ButtonSlot
+{
+    undoButton,
+    deleteButton,
+    loadButton,
+    saveButton,
+    bypassButton
+};
+
+const char* const knobParameters[] { bodyID, air1ID, clipDrive1ID, punchID, mainID };
+const char* const faderParameters[] { inputID, outputID };
+
+// Bounds in the background picture's design space, in the order children are placed.
+const juce::Rectangle<int> knobBounds[] { { 361, 876, 245, 247 }, { 1440, 877, 244, 244 }, { 420, 324, 200, 201 },
+                                              { 1425, 322, 201, 201 }, { 768, 485, 508, 515 } };
+const juce::Rectangle<int> faderBounds[] { { 0, 67, 292, 1276 }, { 1745, 85, 303, 1257 } };
+const juce::Rectangle<int> meterBounds[] { { 90, 278, 20, 969 }, { 1938, 278, 20, 969 } };
+const juce::Rectangle<int> buttonBounds[] { { 509, 31, 84, 84 }, { 1455, 31, 84, 84 }, { 1350, 31, 84, 84 },
+                                                { 614, 31, 84, 84 }, { 1908, 37, 72, 72 } };
+const juce::Rectangle<int> menuBoxBounds { 721, 32, 608, 83 };
+
+juce::Rectangle<int> scaled (juce::Rectangle<int> design, int width, int height)
+{
+    return { juce::roundToInt (design.getX() * (1.0 / designWidth) * width),
+             juce::roundToInt (design.getY() / designHeight * height),
+             juce::roundToInt (design.getWidth() * (1.0 / designWidth) * width),
+             juce::roundToInt (design.getHeight() / designHeight * height) };
+}
+} // namespace
 
 PluginEditor::PluginEditor (PluginProcessor& owner)
     : AudioProcessorEditor (owner),
-      background (juce::ImageCache::getFromMemory (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize))
+      audioProcessor (owner),
+      buttonImages { images.undoButton, images.deleteButton, images.loadButton, images.saveButton, images.bypassButton },
+      menuBox (owner)
 {
+    initMainSliders();
+    initButtons();
+    for (auto& meter : meters)
+        addAndMakeVisible (meter);
+    initIOSliders();
+    buttons[bypassButton].toFront (false);
+    addAndMakeVisible (menuBox);
+    startTimer (33);
+
     setResizable (false, false);
-    setSize (793, 520);
+    getConstrainer()->setFixedAspectRatio (1.525);
+    setSize (editorWidth, editorHeight);
+}
+
+PluginEditor::~PluginEditor()
+{
+    stopTimer();
+}
+
+template <typename FilmstripWidget>
+void PluginEditor::initSlider (FilmstripWidget& slider, int filmstripIndex, const char* parameterId, std::unique_ptr<SliderAttachment>& attachment)
+{
+    // Knobs and faders alike react to vertical drags from where they were, without jumping.
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    addAndMakeVisible (slider);
+    slider.filmstripIndex = filmstripIndex;
+    slider.repaint();
+    attachment = std::make_unique<SliderAttachment> (audioProcessor.treeState, parameterId, slider);
+    // Each drag becomes its own undo step.
+    slider.onDragEnd = [this] { audioProcessor.undoManager.beginNewTransaction(); };
+}
+
+void PluginEditor::initMainSliders()
+{
+    for (size_t i = 0; i < mainSliders.size(); ++i)
+        initSlider (mainSliders[i], (int) i, knobParameters[i], mainAttachments[i]);
+}
+
+void PluginEditor::initButtons()
+{
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto& image = buttonImages[i];
+        buttons[i].setImages (true, true, true,
+                              image, 1.0f, juce::Colour (0x00000000),
+                              image, 1.0f, juce::Colour (0x40ffffff),
+                              image, 0.85f, juce::Colour (0x40000000), 0.0f);
+        buttons[i].setClickingTogglesState (false);
+        addAndMakeVisible (buttons[i]);
+    }
+    buttons[bypassButton].setClickingTogglesState (true);
+    buttons[loadButton].onClick = [this] { menuBox.load(); };
+    buttons[saveButton].onClick = [this] { menuBox.save(); };
+    buttons[deleteButton].onClick = [this] { menuBox.deletePreset(); };
+    buttons[undoButton].onClick = [this] { audioProcessor.undoManager.undo(); };
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.treeState, bypassID,
+                                                                                              buttons[bypassButton]);
+}
+
+void PluginEditor::initIOSliders()
+{
+    for (size_t i = 0; i < ioSliders.size(); ++i)
+        initSlider (ioSliders[i], (int) i, faderParameters[i], ioAttachments[i]);
 }
 
 void PluginEditor::paint (juce::Graphics& g)
 {
-    g.drawImage (background, getLocalBounds().toFloat());
+    g.fillAll (juce::Colour (0xff0c0c0c));
+    if (images.background.isValid())
+        g.drawImage (images.background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void PluginEditor::resized()
+{
+    const auto place = [this] (juce::Component& child, juce::Rectangle<int> design)
+    {
+        child.setBounds (scaled (design, getWidth(), getHeight()));
+    };
+    for (size_t i = 0; i < mainSliders.size(); ++i)
+        place (mainSliders[i], knobBounds[i]);
+    for (size_t i = 0; i < ioSliders.size(); ++i)
+        place (ioSliders[i], faderBounds[i]);
+    for (size_t i = 0; i < meters.size(); ++i)
+        place (meters[i], meterBounds[i]);
+    meters[1].barWidth = 7.75f;
+    meters[1].repaint();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        place (buttons[i], buttonBounds[i]);
+    place (menuBox, menuBoxBounds);
+}
+
+void PluginEditor::timerCallback()
+{
+    const float levels[] { audioProcessor.inputLevel.load(), audioProcessor.outputLevel.load() };
+    for (size_t i = 0; i < meters.size(); ++i)
+    {
+        meters[i].level = juce::jlimit (0.0f, 1.0f, levels[i]);
+        meters[i].repaint();
+    }
 }

@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "plugin/ParameterIds.h"
+#include "ProcessorHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
 {
-juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 7)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    return buffer;
-}
-
-void set (PluginProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.treeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using zephintest::noise;
+using zephintest::setLayout;
+constexpr auto set = zephintest::setPlain;
 
 // Runs a whole signal through the processor in blocks of the given sizes, taken in turn, and
 // returns the output.
@@ -46,6 +35,18 @@ juce::AudioBuffer<float> render (PluginProcessor& p, const juce::AudioBuffer<flo
     return render (p, input, std::vector<int> { blockSize }, beforeBlock);
 }
 
+// Gives every processor the same settings and preparation.
+void prepareAlike (std::initializer_list<PluginProcessor*> processors, std::initializer_list<std::pair<const char*, float>> settings,
+                   double rate, int blockSize)
+{
+    for (auto* p : processors)
+    {
+        for (const auto& [id, value] : settings)
+            set (*p, id, value);
+        p->prepareToPlay (rate, blockSize);
+    }
+}
+
 void expectIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int fromSample = 0)
 {
     ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
@@ -61,15 +62,6 @@ juce::AudioBuffer<float> delayed (const juce::AudioBuffer<float>& input, int del
     for (int c = 0; c < input.getNumChannels(); ++c)
         result.copyFrom (c, delay, input, c, 0, input.getNumSamples() - delay);
     return result;
-}
-
-void setLayout (PluginProcessor& p, int channels)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (p.setBusesLayout (layout));
 }
 } // namespace
 
@@ -122,12 +114,7 @@ TEST (Audio, BypassCrossfadesSampleBySampleOver20Milliseconds)
     const auto input = noise (2, blockSize * 30, 0.3f);
 
     PluginProcessor processed, switched;
-    for (auto* p : { &processed, &switched })
-    {
-        set (*p, mainID, 70.0f);
-        set (*p, outputID, 3.0f);
-        p->prepareToPlay (rate, blockSize);
-    }
+    prepareAlike ({ &processed, &switched }, { { mainID, 70.0f }, { outputID, 3.0f } }, rate, blockSize);
     const auto wet = render (processed, input, blockSize);
     const auto out = render (switched, input, blockSize, [&] (int block)
     {
@@ -191,12 +178,7 @@ TEST (Audio, MetersShowLevelsInDecibelsAndFall20DecibelsPerSecond)
 TEST (Audio, ExtraChannelsPassUntouchedAndTheFirstAreProcessed)
 {
     PluginProcessor reference, wide;
-    for (auto* p : { &reference, &wide })
-    {
-        set (*p, clipDrive1ID, 25.0f);
-        set (*p, bodyID, 60.0f);
-        p->prepareToPlay (48000.0, 256);
-    }
+    prepareAlike ({ &reference, &wide }, { { clipDrive1ID, 25.0f }, { bodyID, 60.0f } }, 48000.0, 256);
     const auto input = noise (4, 4096, 0.4f);
     juce::AudioBuffer<float> firstTwo (2, input.getNumSamples());
     for (int c = 0; c < 2; ++c)
@@ -213,12 +195,7 @@ TEST (Audio, ExtraChannelsPassUntouchedAndTheFirstAreProcessed)
 TEST (Audio, BlocksLongerThanAnnouncedAreProcessedInSlices)
 {
     PluginProcessor announced, overrun;
-    for (auto* p : { &announced, &overrun })
-    {
-        set (*p, mainID, 80.0f);
-        set (*p, punchID, 0.7f);
-        p->prepareToPlay (44100.0, 128);
-    }
+    prepareAlike ({ &announced, &overrun }, { { mainID, 80.0f }, { punchID, 0.7f } }, 44100.0, 128);
     // 1000 samples arrive where 128 were announced: seven slices of 128 and one of 104.
     const auto input = noise (2, 1000 * 6, 0.5f);
     expectIdentical (render (overrun, input, 1000), render (announced, input, { 128, 128, 128, 128, 128, 128, 128, 104 }));

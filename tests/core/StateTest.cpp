@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/ParameterIds.h"
+#include "ProcessorHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 #include <random>
@@ -26,11 +27,7 @@ juce::ValueTree decode (const juce::MemoryBlock& block)
     return juce::ValueTree::readFromData (block.getData(), block.getSize());
 }
 
-void set (PluginProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.treeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+constexpr auto set = zephintest::setPlain;
 
 float get (PluginProcessor& p, const char* id)
 {

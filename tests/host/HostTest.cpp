@@ -161,6 +161,7 @@ TEST (Lv2Bundle, Lv2InfoDescribesThePluginWithItsEightParameters)
         juce::ChildProcess lv2info;
         EXPECT_TRUE (lv2info.start (arguments));
         const auto output = lv2info.readAllProcessOutput();
+        lv2info.waitForProcessToFinish (60000);
         EXPECT_EQ (lv2info.getExitCode(), 0u) << output;
         return output;
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/ParameterIds.h"
+#include "ProcessorHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 #include <atomic>
@@ -86,11 +87,7 @@ struct CountingLogger : juce::Logger
     void logMessage (const juce::String&) override { ++messages; }
 };
 
-void set (PluginProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.treeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+constexpr auto set = zephintest::setPlain;
 
 struct Setting
 {
@@ -108,11 +105,7 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
     for (int channels : { 2, 1 })
     {
         PluginProcessor processor;
-        juce::AudioProcessor::BusesLayout layout;
-        const auto channelSet = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        layout.inputBuses.add (channelSet);
-        layout.outputBuses.add (channelSet);
-        ASSERT_TRUE (processor.setBusesLayout (layout));
+        zephintest::setLayout (processor, channels);
         processor.prepareToPlay (48000.0, 512);
 
         CountingLogger logger;

@@ -1,0 +1,272 @@
+#include "presets/MenuBox.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <algorithm>
+
+namespace lumbrel::gui
+{
+namespace
+{
+const juce::Identifier currentPresetProperty { "currentPreset" };
+const juce::String presetPattern { "*.xml" };
+const juce::String presetExtension { ".xml" };
+// The preset that every folder keeps; it cannot be deleted from the menu.
+const juce::String defaultPresetName { "Default" };
+} // namespace
+
+MenuBox::MenuBox (PluginProcessor& owner)
+    : processor (owner),
+      library (owner.treeState, owner.variableTree)
+{
+    library.ensurePresetFolder();
+    folderForChooser = library.folderPath;
+    refreshPresetList();
+
+    presetBox.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (presetBox);
+    presetBox.onChange = [this] { applySelectedPreset(); };
+
+    addAndMakeVisible (previousButton);
+    addAndMakeVisible (nextButton);
+    previousButton.onClick = [this] { selectPrevious(); };
+    nextButton.onClick = [this] { selectNext(); };
+
+    selectStoredPreset();
+}
+
+void MenuBox::resized()
+{
+    const auto width = (double) getWidth();
+    const auto height = getHeight();
+    previousButton.setBounds (0, 0, juce::roundToInt (width * 0.14), height);
+    presetBox.setBounds (previousButton.getRight(), 0, juce::roundToInt (width * 0.72), height);
+    nextButton.setBounds (presetBox.getRight(), 0, juce::roundToInt (width * 0.14), height);
+}
+
+const PresetEntry* MenuBox::entryForId (int itemId) const
+{
+    if (itemId <= 0 || itemId > (int) presetList.size())
+        return nullptr;
+
+    return &presetList[(size_t) itemId - 1];
+}
+
+void MenuBox::appendEntry (PresetEntry entry, juce::PopupMenu& menu)
+{
+    presetList.push_back (std::move (entry));
+    menu.addItem ((int) presetList.size(), presetList.back().name);
+}
+
+void MenuBox::refreshPresetList()
+{
+    presetList.clear();
+    userFiles.clear();
+    presetBox.clear (juce::sendNotificationAsync);
+    // The old item ids may name other entries now, and the box shows no selection: whatever is
+    // chosen next is applied, even the entry that was applied before.
+    lastAppliedId = noneApplied;
+
+    auto& topLevel = *presetBox.getRootMenu();
+    appendEntry ({ false, true, "INIT", {}, nullptr, 0 }, topLevel);
+    topLevel.addSeparator();
+
+    juce::PopupMenu factoryMenu;
+    for (auto& entry : PresetLibrary::findFactoryPresets())
+        appendEntry (std::move (entry), factoryMenu);
+
+    const auto folder = PresetLibrary::fileAt (library.folderPath);
+    if (folder.isDirectory())
+        userFiles = folder.findChildFiles (juce::File::findFiles, false, presetPattern);
+
+    std::stable_sort (userFiles.begin(), userFiles.end(), [] (const juce::File& a, const juce::File& b)
+                      { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+
+    juce::PopupMenu userMenu;
+    for (const auto& file : userFiles)
+        if (PresetLibrary::isListedPreset (file.loadFileAsString()))
+            appendEntry ({ false, false, file.getFileNameWithoutExtension(), file.getFullPathName(), nullptr, 0 }, userMenu);
+
+    if (factoryMenu.getNumItems() > 0)
+        topLevel.addSubMenu ("Factory", factoryMenu);
+
+    topLevel.addSubMenu ("User", userMenu);
+}
+
+void MenuBox::applySelectedPreset()
+{
+    const auto id = presetBox.getSelectedId();
+    const auto* entry = entryForId (id);
+    if (entry == nullptr || id == lastAppliedId)
+        return;
+
+    lastAppliedId = id;
+
+    if (entry->isInit)
+        resetParametersToDefaults();
+    else if (entry->isFactory)
+        library.applyPresetData (entry->data, entry->size);
+    else
+        library.loadPresetFile (entry->path);
+
+    if (processor.variableTree.isValid())
+        processor.variableTree.setProperty (currentPresetProperty, entry->name, nullptr);
+}
+
+void MenuBox::resetParametersToDefaults()
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
+void MenuBox::selectStoredPreset()
+{
+    if (! processor.variableTree.isValid())
+        return;
+
+    const auto stored = processor.variableTree[currentPresetProperty].toString();
+    if (stored.isEmpty())
+        return;
+
+    // The project already holds the preset's values: only the box shows it again.
+    const auto found = std::find_if (presetList.begin(), presetList.end(),
+                                     [&] (const PresetEntry& entry) { return entry.name == stored; });
+    if (found == presetList.end())
+        return;
+
+    lastAppliedId = (int) std::distance (presetList.begin(), found) + 1;
+    presetBox.setSelectedId (lastAppliedId, juce::dontSendNotification);
+}
+
+void MenuBox::selectPrevious()
+{
+    const auto index = presetBox.getSelectedItemIndex();
+    const auto target = index <= 0 ? presetBox.getNumItems() - 1 : index - 1;
+    presetBox.setSelectedItemIndex (target, juce::sendNotificationAsync);
+}
+
+void MenuBox::selectNext()
+{
+    const auto index = presetBox.getSelectedItemIndex();
+    const auto target = index < presetBox.getNumItems() - 1 ? index + 1 : 0;
+    presetBox.setSelectedItemIndex (target, juce::sendNotificationAsync);
+}
+
+void MenuBox::save()
+{
+    // Files must be selectable so that an existing preset can be picked and replaced.
+    openChooser ("Save preset as...",
+                 juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                 &MenuBox::saveChosenFile);
+}
+
+void MenuBox::load()
+{
+    openChooser ("Load preset...",
+                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                 &MenuBox::loadChosenFile);
+}
+
+void MenuBox::openChooser (const juce::String& title, int chooserFlags, void (MenuBox::*whenClosed) (const juce::File&))
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, PresetLibrary::fileAt (folderForChooser), presetPattern, true);
+    fileChooser->launchAsync (chooserFlags, [box = SafePointer<MenuBox> (this), whenClosed] (const juce::FileChooser& chooser)
+                              {
+                                  if (auto* menuBox = box.getComponent())
+                                      (menuBox->*whenClosed) (chooser.getResult());
+                              });
+}
+
+void MenuBox::saveChosenFile (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+    {
+        refreshPresetList();
+        return;
+    }
+
+    // A missing ".xml" is added rather than replacing whatever follows the name's last dot, so
+    // that "Mix 1.5" does not silently replace the preset "Mix 1".
+    const auto target = chosen.hasFileExtension (presetExtension) ? chosen
+                                                                  : juce::File (chosen.getFullPathName() + presetExtension);
+    const auto written = library.savePreset (target);
+    refreshPresetList();
+
+    // Selecting applies the entry. Only the file just written may be selected: an entry that
+    // merely shares its name would replace the settings that were just saved.
+    if (written != juce::File() && written.getParentDirectory() == PresetLibrary::fileAt (library.folderPath))
+        selectByFileName (written.getFileName());
+}
+
+void MenuBox::loadChosenFile (const juce::File& chosen)
+{
+    if (chosen == juce::File() || ! chosen.exists())
+    {
+        refreshPresetList();
+        return;
+    }
+
+    library.loadPresetFile (chosen.getFullPathName());
+    refreshPresetList();
+    selectByFileName (chosen.getFileName());
+}
+
+void MenuBox::selectByFileName (const juce::String& fileNameWithExtension)
+{
+    for (size_t i = 0; i < presetList.size(); ++i)
+    {
+        // Only user entries have a file.
+        const auto& path = presetList[i].path;
+        if (path.isNotEmpty() && PresetLibrary::fileAt (path).getFileName() == fileNameWithExtension)
+        {
+            presetBox.setSelectedId ((int) i + 1, juce::sendNotificationAsync);
+            return;
+        }
+    }
+}
+
+void MenuBox::deletePreset()
+{
+    const auto* entry = entryForId (presetBox.getSelectedId());
+    if (entry == nullptr || entry->isFactory)
+        return;
+
+    const auto file = PresetLibrary::fileAt (entry->path);
+    if (! file.existsAsFile())
+        return;
+
+    const auto name = file.getFileNameWithoutExtension();
+    if (name == defaultPresetName)
+        return;
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("Delete Preset")
+                             .withMessage ("Delete \"" + name + "\"?")
+                             .withButton ("Delete")
+                             .withButton ("Cancel");
+
+    // The message box can outlive the menu box when the editor closes while it is open; its
+    // answer is then ignored and nothing is deleted.
+    juce::AlertWindow::showAsync (options, [box = SafePointer<MenuBox> (this), file] (int result)
+                                  {
+                                      if (auto* menuBox = box.getComponent())
+                                          menuBox->deleteConfirmed (result, file);
+                                  });
+}
+
+void MenuBox::deleteConfirmed (int result, const juce::File& file)
+{
+    if (result != 1)
+        return;
+
+    if (file.existsAsFile())
+        file.deleteFile();
+
+    refreshPresetList();
+
+    if (presetBox.getNumItems() > 0)
+        presetBox.setSelectedItemIndex (0, juce::sendNotificationAsync);
+}
+} // namespace lumbrel::gui

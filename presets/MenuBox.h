@@ -1,0 +1,68 @@
+#pragma once
+
+#include "presets/PresetLibrary.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+class PluginProcessor;
+
+namespace lumbrel::gui
+{
+// The preset browser strip: a combo box with the preset list between two click areas that
+// step to the previous and next preset. Message thread only.
+class MenuBox : public juce::Component
+{
+public:
+    explicit MenuBox (PluginProcessor& owner);
+
+    void resized() override;
+
+    // The editor's Save, Load and Delete buttons. Each opens a dialog and returns at once.
+    void save();
+    void load();
+    void deletePreset();
+
+    // What happens when the dialogs close. The dialogs call these only while the menu box exists.
+    void saveChosenFile (const juce::File& chosen);
+    void loadChosenFile (const juce::File& chosen);
+    void deleteConfirmed (int result, const juce::File& file);
+
+    void refreshPresetList();
+    void applySelectedPreset();
+    void selectStoredPreset();
+    void selectPrevious();
+    void selectNext();
+    void selectByFileName (const juce::String& fileNameWithExtension);
+
+    const std::vector<PresetEntry>& getPresetList() const noexcept { return presetList; }
+    int getLastAppliedId() const noexcept { return lastAppliedId; }
+    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+
+    // No entry has been applied since the list was built.
+    static constexpr int noneApplied = -1000;
+
+private:
+    void openChooser (const juce::String& title, int chooserFlags, void (MenuBox::*whenClosed) (const juce::File&));
+    const PresetEntry* entryForId (int itemId) const;
+    void appendEntry (PresetEntry entry, juce::PopupMenu& menu);
+    void resetParametersToDefaults();
+
+    PluginProcessor& processor;
+    juce::ComboBox presetBox;
+    juce::TextButton previousButton;
+    juce::TextButton nextButton;
+    // The look-and-feel objects of the box and the buttons go here, after the children they
+    // draw and before the library; a destructor then detaches them from the children first.
+    PresetLibrary library;
+    juce::String folderForChooser;
+    juce::Array<juce::File> userFiles;
+    std::vector<PresetEntry> presetList;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    int lastAppliedId = noneApplied;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBox)
+};
+} // namespace lumbrel::gui

@@ -1,0 +1,172 @@
+#include "presets/PresetLibrary.h"
+
+#include "BinaryData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier presetFolderProperty { "presetFolder" };
+const juce::Identifier parameterTag { "Parameter" };
+const juce::String publisherFolder { "Lumbrel/" };
+const juce::String defaultPresetFileName { "Default.xml" };
+const juce::String factoryFileEnding { ".xml" };
+
+// A preset keeps four decimals, rounded in single precision with halves away from zero.
+// Leftovers of a control turned to zero are stored as a plain zero, never as "-0.0".
+float roundForPreset (float value)
+{
+    if (std::abs (value) < 1.0e-5f)
+        return 0.0f;
+
+    return std::round (value * 10000.0f) / 10000.0f;
+}
+
+// The file with the extension "xml" in place of its own. Unlike juce::File::withFileExtension the
+// name is never read as a path of its own, so a name such as "~Warm" stays in its folder.
+juce::File withPresetExtension (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const auto extensionStart = name.lastIndexOfChar ('.');
+    const auto extensionLength = extensionStart >= 0 ? name.length() - extensionStart : 0;
+    return juce::File (file.getFullPathName().dropLastCharacters (extensionLength) + ".xml");
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& state, juce::ValueTree& variables)
+    : folderPath (chooseFolder (variables)),
+      treeState (state),
+      variableTree (variables)
+{
+}
+
+juce::String PresetLibrary::chooseFolder (const juce::ValueTree& variables)
+{
+    const auto stored = variables[presetFolderProperty].toString();
+    return stored.isNotEmpty() ? stored : defaultFolder().getFullPathName();
+}
+
+juce::File PresetLibrary::defaultFolder()
+{
+    // Without a documents folder there is no preset folder, rather than one at the root of a drive.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents == juce::File())
+        return {};
+
+    return documents.getChildFile (publisherFolder + productWord);
+}
+
+juce::File PresetLibrary::fileAt (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void PresetLibrary::ensurePresetFolder()
+{
+    const auto folder = defaultFolder();
+    if (folder == juce::File())
+        return;
+
+    if (! folder.exists())
+        folder.createDirectory();
+
+    variableTree.setProperty (presetFolderProperty, folder.getFullPathName(), nullptr);
+
+    const auto defaultPreset = folder.getChildFile (defaultPresetFileName);
+    if (! defaultPreset.existsAsFile())
+        savePreset (defaultPreset);
+}
+
+juce::File PresetLibrary::savePreset (const juce::File& target) const
+{
+    if (target == juce::File())
+        return {};
+
+    const auto file = withPresetExtension (target);
+
+    juce::XmlElement root (productWord);
+
+    for (auto* parameter : treeState.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        const auto* raw = treeState.getRawParameterValue (ranged->paramID);
+        if (raw == nullptr)
+            continue;
+
+        root.createNewChildElement (parameterTag.toString())
+            ->setAttribute (juce::Identifier (ranged->paramID), (double) roundForPreset (raw->load()));
+    }
+
+    return root.writeTo (file) ? file : juce::File();
+}
+
+void PresetLibrary::loadPresetFile (const juce::String& path)
+{
+    const auto file = fileAt (path);
+    if (file.existsAsFile())
+        applyDocumentText (file.loadFileAsString());
+}
+
+void PresetLibrary::applyPresetData (const char* data, int size)
+{
+    applyDocumentText (juce::String::fromUTF8 (data, size));
+}
+
+void PresetLibrary::applyDocumentText (const juce::String& text)
+{
+    const auto root = juce::XmlDocument::parse (text);
+    if (root != nullptr && root->getTagName().equalsIgnoreCase (productWord))
+        applyPreset (*root);
+}
+
+void PresetLibrary::applyPreset (const juce::XmlElement& root)
+{
+    for (const auto* child : root.getChildIterator())
+    {
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+        {
+            auto* parameter = treeState.getParameter (child->getAttributeName (i));
+            if (parameter == nullptr)
+                continue;
+
+            // "nan" reads as not-a-number, which the range cannot clamp and which would reach
+            // the audio path; such a value leaves the parameter alone.
+            const auto value = (float) child->getAttributeValue (i).getDoubleValue();
+            if (! std::isnan (value))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+    }
+}
+
+bool PresetLibrary::isListedPreset (const juce::String& text)
+{
+    const auto root = juce::XmlDocument::parse (text);
+    return root != nullptr && root->getTagName() == productWord;
+}
+
+std::vector<PresetEntry> PresetLibrary::findFactoryPresets()
+{
+    std::vector<PresetEntry> entries;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String fileName (BinaryData::originalFilenames[i]);
+        if (! fileName.endsWithIgnoreCase (factoryFileEnding))
+            continue;
+
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+        if (data == nullptr || ! isListedPreset (juce::String::fromUTF8 (data, size)))
+            continue;
+
+        entries.push_back ({ true, false, fileName.dropLastCharacters (factoryFileEnding.length()), {}, data, size });
+    }
+
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const PresetEntry& a, const PresetEntry& b) { return a.name.compare (b.name) < 0; });
+    return entries;
+}

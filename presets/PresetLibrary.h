@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+// One row of the preset list: the INIT entry, an embedded factory preset or a file in the
+// preset folder.
+struct PresetEntry
+{
+    bool isFactory = false;
+    bool isInit = false;
+    juce::String name;
+    juce::String path;
+    const char* data = nullptr;
+    int size = 0;
+};
+
+// The preset folder, and the writer and reader of preset documents. Message thread only.
+class PresetLibrary
+{
+public:
+    PresetLibrary (juce::AudioProcessorValueTreeState& treeState, juce::ValueTree& variableTree);
+
+    // Creates the default folder and its Default.xml when missing, and records the folder in the
+    // settings tree.
+    void ensurePresetFolder();
+
+    // Writes the current parameter values to the target with its extension replaced by "xml".
+    // Returns the file written, or no file when writing failed.
+    juce::File savePreset (const juce::File& target) const;
+
+    // Applies the preset file at the given full path; anything that is not a preset is ignored.
+    void loadPresetFile (const juce::String& path);
+
+    // Applies embedded preset bytes (UTF-8 text) like a preset file.
+    void applyPresetData (const char* data, int size);
+
+    // Sets each parameter named by the document's children; the others keep their values.
+    void applyPreset (const juce::XmlElement& root);
+
+    // Whether the text is a preset document that the list shows: its root tag is exactly the
+    // product word. Loading is more lenient about the tag's letter case.
+    static bool isListedPreset (const juce::String& text);
+
+    // The embedded factory presets, sorted by name.
+    static std::vector<PresetEntry> findFactoryPresets();
+
+    // The file at a full path; no file for an empty or relative path, which would otherwise
+    // depend on the host's working directory.
+    static juce::File fileAt (const juce::String& path);
+
+    static constexpr const char* productWord = "ZEPHIN";
+
+    // The folder whose files are the user presets, chosen when the library is created.
+    const juce::String folderPath;
+
+private:
+    static juce::File defaultFolder();
+    static juce::String chooseFolder (const juce::ValueTree& variables);
+    void applyDocumentText (const juce::String& text);
+
+    juce::AudioProcessorValueTreeState& treeState;
+    juce::ValueTree& variableTree;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
+};

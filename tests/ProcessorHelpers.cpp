@@ -1,0 +1,31 @@
+#include "ProcessorHelpers.h"
+
+namespace zephintest
+{
+void setPlain (PluginProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.treeState.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void setLayout (PluginProcessor& processor, int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    [[maybe_unused]] const auto accepted = processor.setBusesLayout (layout);
+    jassert (accepted);
+}
+
+juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+} // namespace zephintest

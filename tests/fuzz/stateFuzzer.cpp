@@ -1,0 +1,34 @@
+// Restores arbitrary bytes as a saved state: nothing may crash, and the instance must stay
+// usable: a save decodes again and every parameter stays in range.
+#include "plugin/PluginProcessor.h"
+
+#include <cstdlib>
+
+namespace
+{
+PluginProcessor* processor = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    new juce::ScopedJuceInitialiser_GUI(); // lives for the whole run
+    processor = new PluginProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    processor->setStateInformation (data, (int) size);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    if (! juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid())
+        std::abort();
+    for (auto* parameter : processor->getParameters())
+    {
+        const auto value = parameter->getValue();
+        if (! (value >= 0.0f && value <= 1.0f))
+            std::abort();
+    }
+    return 0;
+}

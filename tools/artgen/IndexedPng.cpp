@@ -1,0 +1,219 @@
+#include "IndexedPng.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace
+{
+// Index 0 is kept for fully transparent pixels, the rest are fitted to the image.
+constexpr int maxColours = 255;
+
+// Colours are gathered in bins of 5 bits of alpha and 6 bits of each colour before fitting.
+// Everything stays premultiplied: an error there is the same error on screen whatever the
+// picture is drawn over.
+constexpr int numBins = 1 << 23;
+
+int binOf (const juce::PixelARGB& p)
+{
+    return ((int) (p.getAlpha() >> 3) << 18) | ((int) (p.getRed() >> 2) << 12) | ((int) (p.getGreen() >> 2) << 6)
+         | (int) (p.getBlue() >> 2);
+}
+
+using Colour4 = std::array<double, 4>; // alpha, red, green, blue, premultiplied
+
+struct Bin
+{
+    Colour4 sum {};
+    double weight = 0.0;
+    Colour4 mean() const { return { sum[0] / weight, sum[1] / weight, sum[2] / weight, sum[3] / weight }; }
+};
+
+template <typename Visit>
+void forEachVisiblePixel (const juce::Image::BitmapData& pixels, Visit&& visit)
+{
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* line = pixels.getLinePointer (y);
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto& p = *reinterpret_cast<const juce::PixelARGB*> (line + x * pixels.pixelStride);
+            if (p.getAlpha() != 0)
+                visit (p, x, y);
+        }
+    }
+}
+
+double distance (const Colour4& a, const Colour4& b)
+{
+    double d = 0.0;
+    for (size_t i = 0; i < 4; ++i)
+        d += (a[i] - b[i]) * (a[i] - b[i]);
+    return d;
+}
+
+struct Box
+{
+    size_t begin, end;
+    double error;
+    size_t axis;
+};
+
+Box makeBox (const std::vector<Bin>& bins, size_t begin, size_t end)
+{
+    Bin total;
+    for (auto i = begin; i < end; ++i)
+    {
+        for (size_t c = 0; c < 4; ++c)
+            total.sum[c] += bins[i].sum[c];
+        total.weight += bins[i].weight;
+    }
+    const auto mean = total.mean();
+    Colour4 spread {};
+    for (auto i = begin; i < end; ++i)
+    {
+        const auto m = bins[i].mean();
+        for (size_t c = 0; c < 4; ++c)
+            spread[c] += bins[i].weight * (m[c] - mean[c]) * (m[c] - mean[c]);
+    }
+    const auto axis = (size_t) std::distance (spread.begin(), std::max_element (spread.begin(), spread.end()));
+    return { begin, end, spread[0] + spread[1] + spread[2] + spread[3], axis };
+}
+
+// Median cut: keep halving the box of colours with the largest error, at its weighted median.
+std::vector<Colour4> fitPalette (std::vector<Bin> bins)
+{
+    std::vector<Box> boxes { makeBox (bins, 0, bins.size()) };
+    while ((int) boxes.size() < maxColours)
+    {
+        auto worst = std::max_element (boxes.begin(), boxes.end(), [] (const Box& a, const Box& b) { return a.error < b.error; });
+        if (worst->error <= 0.0 || worst->end - worst->begin < 2)
+            break;
+        const auto box = *worst;
+        std::sort (bins.begin() + (std::ptrdiff_t) box.begin, bins.begin() + (std::ptrdiff_t) box.end,
+                   [axis = box.axis] (const Bin& a, const Bin& b) { return a.mean()[axis] < b.mean()[axis]; });
+        double half = 0.0;
+        for (auto i = box.begin; i < box.end; ++i)
+            half += bins[i].weight * 0.5;
+        auto split = box.begin + 1;
+        for (double below = bins[box.begin].weight; split < box.end - 1 && below < half; ++split)
+            below += bins[split].weight;
+        *worst = makeBox (bins, box.begin, split);
+        boxes.push_back (makeBox (bins, split, box.end));
+    }
+
+    std::vector<Colour4> palette;
+    for (const auto& box : boxes)
+    {
+        Bin total;
+        for (auto i = box.begin; i < box.end; ++i)
+        {
+            for (size_t c = 0; c < 4; ++c)
+                total.sum[c] += bins[i].sum[c];
+            total.weight += bins[i].weight;
+        }
+        palette.push_back (total.mean());
+    }
+    return palette;
+}
+
+juce::uint8 nearest (const std::vector<Colour4>& palette, const Colour4& colour)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < palette.size(); ++i)
+        if (distance (palette[i], colour) < distance (palette[best], colour))
+            best = i;
+    return (juce::uint8) (best + 1);
+}
+
+juce::uint8 toByte (double value)
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (value));
+}
+
+void writeChunk (juce::OutputStream& out, const char* type, const juce::MemoryBlock& content)
+{
+    juce::MemoryBlock chunk (type, 4);
+    chunk.append (content.getData(), content.getSize());
+    out.writeIntBigEndian ((int) content.getSize());
+    out.write (chunk.getData(), chunk.getSize());
+    out.writeIntBigEndian ((int) crc32 (0, static_cast<const Bytef*> (chunk.getData()), (uInt) chunk.getSize()));
+}
+} // namespace
+
+bool writeIndexedPng (const juce::Image& image, const juce::File& file)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    // Gather the colours in use: which bins occur, then their exact average colour.
+    std::vector<int> binIndex ((size_t) numBins, -1);
+    std::vector<Bin> bins;
+    forEachVisiblePixel (pixels, [&] (const juce::PixelARGB& p, int, int)
+    {
+        auto& index = binIndex[(size_t) binOf (p)];
+        if (index < 0)
+        {
+            index = (int) bins.size();
+            bins.emplace_back();
+        }
+        auto& bin = bins[(size_t) index];
+        bin.sum[0] += p.getAlpha();
+        bin.sum[1] += p.getRed();
+        bin.sum[2] += p.getGreen();
+        bin.sum[3] += p.getBlue();
+        bin.weight += 1.0;
+    });
+
+    const auto palette = bins.empty() ? std::vector<Colour4>() : fitPalette (bins);
+    std::vector<juce::uint8> colourOfBin;
+    for (const auto& bin : bins)
+        colourOfBin.push_back (nearest (palette, bin.mean()));
+
+    // Each row starts with its filter byte (0: none; filters do not help palette indices).
+    const auto rowBytes = (size_t) pixels.width + 1;
+    std::vector<juce::uint8> rows (rowBytes * (size_t) pixels.height, 0);
+    forEachVisiblePixel (pixels, [&] (const juce::PixelARGB& p, int x, int y)
+    {
+        rows[(size_t) y * rowBytes + 1 + (size_t) x] = colourOfBin[(size_t) binIndex[(size_t) binOf (p)]];
+    });
+
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian (pixels.width);
+    header.writeIntBigEndian (pixels.height);
+    for (const int field : { 8, 3, 0, 0, 0 }) // bit depth, palette colour, deflate, standard filters, no interlace
+        header.writeByte ((char) field);
+
+    // PNG stores straight (not premultiplied) colour and a separate alpha for each entry.
+    juce::MemoryOutputStream colours, alphas;
+    colours.writeRepeatedByte (0, 3);
+    alphas.writeByte (0);
+    for (const auto& entry : palette)
+    {
+        const auto alpha = toByte (entry[0]);
+        for (size_t c = 1; c < 4; ++c)
+            colours.writeByte ((char) (alpha == 0 ? 0 : toByte (entry[c] * 255.0 / alpha)));
+        alphas.writeByte ((char) alpha);
+    }
+
+    auto compressedSize = compressBound ((uLong) rows.size());
+    juce::MemoryBlock compressed (compressedSize);
+    if (compress2 (static_cast<Bytef*> (compressed.getData()), &compressedSize, rows.data(), (uLong) rows.size(), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    compressed.setSize (compressedSize);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    out.write (signature, sizeof (signature));
+    writeChunk (out, "IHDR", header.getMemoryBlock());
+    writeChunk (out, "PLTE", colours.getMemoryBlock());
+    writeChunk (out, "tRNS", alphas.getMemoryBlock());
+    writeChunk (out, "IDAT", compressed);
+    writeChunk (out, "IEND", {});
+    out.flush();
+    return ! out.getStatus().failed();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ostrane::gui::widgets
+{
+// A control's 128 pictures stacked top to bottom in one image; frame k shows position k / 127.
+struct Filmstrip
+{
+    explicit Filmstrip (juce::Image strip);
+
+    // Draws the frame for a proportion 0..1 stretched over (0, 0, width, height).
+    void drawFrame (juce::Graphics& g, int width, int height, float proportion) const;
+
+    juce::Image image;
+    int numFrames = 128;
+    int frameHeight = 0;
+};
+} // namespace ostrane::gui::widgets

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ostrane::gui::widgets
+{
+// The editor's fourteen embedded pictures. Every widget holds its own set; the image cache
+// decodes each picture once and all sets share its pixels.
+struct ImageSet
+{
+    ImageSet();
+
+    juce::Image background;
+    juce::Image weightKnob;
+    juce::Image airKnob;
+    juce::Image heatKnob;
+    juce::Image punchKnob;
+    juce::Image igniteKnob;
+    juce::Image inputFader;
+    juce::Image outputFader;
+    juce::Image meterBar;
+    juce::Image undoButton;
+    juce::Image deleteButton;
+    juce::Image loadButton;
+    juce::Image saveButton;
+    juce::Image bypassButton;
+};
+} // namespace ostrane::gui::widgets
