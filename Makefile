@@ -11,7 +11,7 @@ ARTEFACTS  = $(BUILD_DIR)/ZEPHIN_artefacts/$(CONFIG)
 XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CLANG      = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads fuzz bench clean
+.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads fuzz screenshot bench clean
 
 all: build
 
@@ -51,6 +51,12 @@ test-threads: deps
 # Longer fuzzing runs: make fuzz FUZZ_SECONDS=3600
 fuzz: build-sanitizers
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^fuzz-'
+
+# The editor as users see it, for the README: a temporary home keeps the preset folder out of yours.
+screenshot: build
+	@home=$$(mktemp -d) && HOME=$$home $(XVFB) $(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png; \
+	    status=$$?; rm -rf $$home; exit $$status
+	@echo "Wrote docs/editor.png"
 
 bench: build
 	@$(BUILD_DIR)/bench/zephin-bench

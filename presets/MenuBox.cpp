@@ -1,6 +1,7 @@
 #include "presets/MenuBox.h"
 
 #include "plugin/PluginProcessor.h"
+#include "widgets/Fonts.h"
 
 #include <algorithm>
 
@@ -24,15 +25,33 @@ MenuBox::MenuBox (PluginProcessor& owner)
     refreshPresetList();
 
     presetBox.setJustificationType (juce::Justification::centred);
+    presetBox.setColour (juce::ComboBox::textColourId, juce::Colour (0xfff5f5f5));
+    for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId,
+                     juce::ComboBox::arrowColourId, juce::ComboBox::focusedOutlineColourId })
+        presetBox.setColour (id, juce::Colours::transparentBlack);
+    presetBox.setLookAndFeel (&menuLookAndFeel);
     addAndMakeVisible (presetBox);
     presetBox.onChange = [this] { applySelectedPreset(); };
 
-    addAndMakeVisible (previousButton);
-    addAndMakeVisible (nextButton);
+    for (auto* button : { &previousButton, &nextButton })
+    {
+        for (int id : { (int) juce::TextButton::textColourOffId, (int) juce::TextButton::textColourOnId, (int) juce::TextButton::buttonColourId,
+                        (int) juce::TextButton::buttonOnColourId, (int) juce::ComboBox::outlineColourId })
+            button->setColour (id, juce::Colours::transparentBlack);
+        button->setLookAndFeel (&buttonLookAndFeel);
+        addAndMakeVisible (button);
+    }
     previousButton.onClick = [this] { selectPrevious(); };
     nextButton.onClick = [this] { selectNext(); };
 
     selectStoredPreset();
+}
+
+MenuBox::~MenuBox()
+{
+    presetBox.setLookAndFeel (nullptr);
+    previousButton.setLookAndFeel (nullptr);
+    nextButton.setLookAndFeel (nullptr);
 }
 
 void MenuBox::resized()
@@ -268,5 +287,106 @@ void MenuBox::deleteConfirmed (int result, const juce::File& file)
 
     if (presetBox.getNumItems() > 0)
         presetBox.setSelectedItemIndex (0, juce::sendNotificationAsync);
+}
+//==============================================================================
+MenuBox::MenuLAF::MenuLAF()
+{
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff121212));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (0xfff5f5f5));
+    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0x99f5f5f5));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x24ffffff));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffffff));
+}
+
+void MenuBox::MenuLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (juce::Colour (0x14ffffff));
+    g.drawRect (0, 0, width, height, 1);
+}
+
+void MenuBox::MenuLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                          bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                          const juce::String& shortcutKeyText, const juce::Drawable*, const juce::Colour* textColour)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    if (isSeparator)
+    {
+        g.setColour (juce::Colour (0x1fffffff));
+        g.fillRect (x + 8, y + h / 2, juce::jmax (0, w - 16), 1);
+        return;
+    }
+
+    if (isHighlighted && isActive)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRoundedRectangle ((float) (x + 3), (float) (y + 1), (float) juce::jmax (0, w - 6), (float) juce::jmax (0, h - 2), 3.0f);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+        g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.4f));
+    }
+
+    const auto font = getPopupMenuFont();
+    g.setFont (font);
+
+    auto textWidth = juce::jmax (0, w - 30);
+    const auto textHeight = juce::jmax (0, h - 2);
+    auto textX = x + 15;
+
+    // The current preset gets a dot before its name.
+    if (isTicked)
+    {
+        const auto dotSpace = juce::jmin (textWidth, h);
+        g.fillEllipse ((float) (x + 15 + (dotSpace - 5) / 2), (float) (y + 1 + (textHeight - 5) / 2), 5.0f, 5.0f);
+        textWidth -= dotSpace;
+        textX += dotSpace;
+    }
+
+    if (hasSubMenu)
+    {
+        const auto half = (float) h * 0.5f;
+        textWidth -= juce::jmin (textWidth, (int) half);
+        const auto arrowX = (float) (textX + textWidth);
+        const auto centreY = (float) (y + h / 2);
+        juce::Path arrow;
+        arrow.startNewSubPath (arrowX, centreY - half * 0.25f);
+        arrow.lineTo (arrowX + half * 0.4f, centreY);
+        arrow.lineTo (arrowX, centreY + half * 0.25f);
+        g.strokePath (arrow, juce::PathStrokeType (2.0f));
+    }
+
+    const juce::Rectangle<int> textArea (textX, y + 1, textWidth, textHeight);
+    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        g.setFont (font.withHeight (12.0f));
+        g.drawText (shortcutKeyText, textArea, juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font MenuBox::MenuLAF::getPopupMenuFont()
+{
+    return ostrane::gui::widgets::popupMenuFont();
+}
+
+void MenuBox::MenuLAF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                                     int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+}
+
+juce::Font MenuBox::MenuLAF::getComboBoxFont (juce::ComboBox& box)
+{
+    return ostrane::gui::widgets::comboBoxFont (juce::jmax (12.0f, (float) box.getHeight() * 0.4f));
+}
+
+void MenuBox::MenuLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (0, 0, box.getWidth(), box.getHeight());
+    label.setFont (getComboBoxFont (box));
 }
 } // namespace lumbrel::gui

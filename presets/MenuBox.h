@@ -17,6 +17,7 @@ class MenuBox : public juce::Component
 {
 public:
     explicit MenuBox (PluginProcessor& owner);
+    ~MenuBox() override;
 
     void resized() override;
 
@@ -54,8 +55,34 @@ private:
     juce::ComboBox presetBox;
     juce::TextButton previousButton;
     juce::TextButton nextButton;
-    // The look-and-feel objects of the box and the buttons go here, after the children they
-    // draw and before the library; a destructor then detaches them from the children first.
+
+    // The combo box shows only the centred preset name; its pop-up menu is dark with light text.
+    class MenuLAF : public juce::LookAndFeel_V4
+    {
+    public:
+        MenuLAF();
+        void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+        void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                const juce::Colour* textColour) override;
+        juce::Font getPopupMenuFont() override;
+        void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                           int buttonW, int buttonH, juce::ComboBox&) override;
+        juce::Font getComboBoxFont (juce::ComboBox&) override;
+        void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    };
+
+    // The previous and next buttons are invisible click areas over the editor's picture.
+    class ButtonLAF : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
+    };
+
+    // After the children they draw, so the destructor can detach them first.
+    MenuLAF menuLookAndFeel;
+    ButtonLAF buttonLookAndFeel;
     PresetLibrary library;
     juce::String folderForChooser;
     juce::Array<juce::File> userFiles;

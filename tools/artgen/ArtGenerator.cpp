@@ -789,7 +789,7 @@ int main (int argc, char* argv[])
         { "bypass.png", [] { return drawButton (43, true, drawPowerIcon); } },
     };
 
-    for (const auto& [pictures, write] : { std::pair { &filmstrips, writeIndexedPng }, { &stills, writePng } })
+    for (const auto& [pictures, write] : { std::pair { &filmstrips, &writeIndexedPng }, { &stills, &writePng } })
     {
         for (const auto& [name, draw] : *pictures)
         {
