@@ -9,7 +9,10 @@ JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 ARTEFACTS  = $(BUILD_DIR)/ZEPHIN_artefacts/$(CONFIG)
 XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
-CLANG      = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The checked builds: clang, optimised lightly with line tables only, which builds quickly and
+# still gives readable reports.
+CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+             "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
 .PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads fuzz screenshot bench clean
 
@@ -35,7 +38,7 @@ test-release: build
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, plus the fuzzers.
 build-sanitizers: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) \
+	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) \
 	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
@@ -44,7 +47,7 @@ test-sanitizers: build-sanitizers
 
 # ThreadSanitizer over the concurrency test.
 test-threads: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CLANG) -DZEPHIN_SANITIZERS=thread >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CHECKED) -DZEPHIN_SANITIZERS=thread >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target zephin-concurrency-tests
 	@cd $(TSAN_DIR) && $(XVFB) ./tests/concurrency/zephin-concurrency-tests
 
