@@ -4,6 +4,7 @@
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
+WIN_DIR   ?= build-windows
 CONFIG    ?= Release
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -14,7 +15,7 @@ XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads fuzz screenshot bench clean
+.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
 
 all: build
 
@@ -31,7 +32,7 @@ install: build
 run: install
 	@./scripts/render-demo.sh $(BUILD_DIR)
 
-test: test-release test-sanitizers test-threads
+test: test-release test-sanitizers test-threads test-windows
 
 test-release: build
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
@@ -51,6 +52,24 @@ test-threads: deps
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target zephin-concurrency-tests
 	@cd $(TSAN_DIR) && $(XVFB) ./tests/concurrency/zephin-concurrency-tests
 
+# The 64-bit Windows VST3 bundle, cross-built with mingw-w64. The picture generator runs from
+# the Linux build.
+WIN_BUNDLE = $(WIN_DIR)/ZEPHIN_artefacts/Release/VST3/ZEPHIN.vst3
+windows: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-artgen
+	@JOBS=$(JOBS) cmake -S . -B $(WIN_DIR) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DZEPHIN_HOST_ARTGEN=$(abspath $(BUILD_DIR))/tools/artgen/zephin-artgen_artefacts/$(CONFIG)/zephin-artgen \
+	    -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@cmake --build $(WIN_DIR) -j $(JOBS) --target ZEPHIN_VST3
+	@echo "Built $(WIN_BUNDLE)"
+
+# The Windows bundle under Wine, with a Windows host of ours; its render is compared with the
+# Linux build's.
+test-windows: build windows
+	@cmake --build $(WIN_DIR) -j $(JOBS)
+	@cd $(WIN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
 # Longer fuzzing runs: make fuzz FUZZ_SECONDS=3600
 fuzz: build-sanitizers
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^fuzz-'
@@ -65,4 +84,4 @@ bench: build
 	@$(BUILD_DIR)/bench/zephin-bench
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(WIN_DIR)

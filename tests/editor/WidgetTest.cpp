@@ -124,3 +124,13 @@ TEST (LevelMeter, RevealsTheBarFromTheBottomUpToTheLevel)
         }
     }
 }
+
+// Every widget holds its own set, yet each picture is decoded once and shared.
+TEST (ImageSet, SetsShareTheDecodedPictures)
+{
+    const ImageSet first, second;
+    EXPECT_TRUE (first.igniteKnob.isValid());
+    EXPECT_EQ (first.igniteKnob.getPixelData(), second.igniteKnob.getPixelData());
+    EXPECT_EQ (first.background.getPixelData(), second.background.getPixelData());
+    EXPECT_EQ (first.background.getWidth(), 2048);
+}

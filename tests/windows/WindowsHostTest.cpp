@@ -1,0 +1,210 @@
+// Loads the Windows bundle the way a Windows host does (JUCE's VST3 hosting, the Windows
+// loader and version API), under Wine on the build machine.
+#include "Vst3Checks.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <windows.h>
+
+#include <set>
+
+namespace
+{
+// JUCE's Windows hosting, like other Windows hosts, scans for the module inside the bundle.
+const juce::File moduleFile = juce::File { ZEPHIN_VST3_BUNDLE }.getChildFile ("Contents/x86_64-win/ZEPHIN.vst3");
+
+// The module's headers as the Windows loader mapped them.
+struct LoadedImage
+{
+    explicit LoadedImage (juce::DynamicLibrary& module) : base (static_cast<const BYTE*> (module.getNativeHandle()))
+    {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (base);
+        headers = reinterpret_cast<const IMAGE_NT_HEADERS64*> (base + dos->e_lfanew);
+    }
+
+    template <typename T>
+    const T* at (DWORD rva) const { return reinterpret_cast<const T*> (base + rva); }
+
+    const IMAGE_DATA_DIRECTORY& directory (int entry) const { return headers->OptionalHeader.DataDirectory[entry]; }
+
+    const BYTE* base;
+    const IMAGE_NT_HEADERS64* headers;
+};
+
+std::set<juce::String> exportedNames (const LoadedImage& image)
+{
+    std::set<juce::String> names;
+    const auto& entry = image.directory (IMAGE_DIRECTORY_ENTRY_EXPORT);
+    if (entry.Size == 0)
+        return names;
+    const auto* exports = image.at<IMAGE_EXPORT_DIRECTORY> (entry.VirtualAddress);
+    const auto* nameTable = image.at<DWORD> (exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        names.insert (image.at<char> (nameTable[i]));
+    EXPECT_EQ (exports->NumberOfFunctions, exports->NumberOfNames) << "exports without a name";
+    return names;
+}
+
+std::set<juce::String> importedLibraries (const LoadedImage& image)
+{
+    std::set<juce::String> names;
+    const auto& entry = image.directory (IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (const auto* import = image.at<IMAGE_IMPORT_DESCRIPTOR> (entry.VirtualAddress); entry.Size != 0 && import->Name != 0; ++import)
+        names.insert (juce::String (image.at<char> (import->Name)).toLowerCase());
+    return names;
+}
+
+// The parameter of a string identifier, by the wrapper's id rule (the string's hash, top bit clear).
+juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    return vst3checks::parameterWithId (plugin, juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return samples;
+}
+} // namespace
+
+TEST (WindowsModule, ScansAsOneEffectWithItsIdentity)
+{
+    vst3checks::expectScansAsOneEffectWithItsIdentity (moduleFile);
+}
+
+TEST (WindowsModule, EntryPointsAndFactoryClasses)
+{
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (moduleFile.getFullPathName())) << moduleFile.getFullPathName();
+    auto initDll = reinterpret_cast<bool (*)()> (module.getFunction ("InitDll"));
+    auto exitDll = reinterpret_cast<bool (*)()> (module.getFunction ("ExitDll"));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (module.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (initDll != nullptr && exitDll != nullptr && getFactory != nullptr);
+    EXPECT_TRUE (initDll());
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    vst3checks::expectFactoryClasses (*factory);
+    factory->release();
+    EXPECT_TRUE (exitDll());
+}
+
+TEST (WindowsModule, ExportsTheEntryPointsOnlyAndImportsOnlyWindowsLibraries)
+{
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (moduleFile.getFullPathName()));
+    const LoadedImage image (module);
+    EXPECT_EQ (exportedNames (image), (std::set<juce::String> { "ExitDll", "GetPluginFactory", "InitDll" }));
+    EXPECT_EQ (image.directory (IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).Size, 0u);
+
+    // Libraries that come with every 64-bit Windows: the base system and those JUCE's modules
+    // name. The C and C++ runtimes and the threads library are linked in.
+    const std::set<juce::String> windowsLibraries {
+        "advapi32.dll", "comdlg32.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
+        "msvcrt.dll", "ole32.dll", "oleaut32.dll", "opengl32.dll", "rpcrt4.dll", "shell32.dll",
+        "shlwapi.dll", "user32.dll", "version.dll", "winmm.dll", "wininet.dll", "ws2_32.dll",
+        "wsock32.dll",
+    };
+    const auto imported = importedLibraries (image);
+    EXPECT_TRUE (imported.count ("kernel32.dll") == 1);
+    for (const auto& name : imported)
+        EXPECT_TRUE (windowsLibraries.count (name) == 1) << name << " does not come with Windows";
+}
+
+TEST (WindowsModule, VersionInformation)
+{
+    const auto path = moduleFile.getFullPathName();
+    DWORD handle = 0;
+    const auto size = GetFileVersionInfoSizeW (path.toWideCharPointer(), &handle);
+    ASSERT_GT (size, 0u);
+    juce::HeapBlock<char> info (size);
+    ASSERT_TRUE (GetFileVersionInfoW (path.toWideCharPointer(), 0, size, info));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE (VerQueryValueW (info, L"\\", reinterpret_cast<void**> (&fixed), &length));
+    EXPECT_EQ (fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ (fixed->dwFileVersionMS, 0x00000000u); // 0.0
+    EXPECT_EQ (fixed->dwFileVersionLS, 0x00010000u); // 1.0
+    EXPECT_EQ (fixed->dwProductVersionMS, 0u);
+    EXPECT_EQ (fixed->dwProductVersionLS, 0u);
+    EXPECT_EQ (fixed->dwFileType, (DWORD) VFT_DLL);
+
+    WORD* translation = nullptr;
+    ASSERT_TRUE (VerQueryValueW (info, L"\\VarFileInfo\\Translation", reinterpret_cast<void**> (&translation), &length));
+    ASSERT_EQ (length, 4u);
+    EXPECT_EQ (translation[0], 0x0409); // U.S. English
+    EXPECT_EQ (translation[1], 1252);
+
+    const std::pair<const char*, const char*> strings[] {
+        { "CompanyName", "Quorrel" }, { "FileDescription", "ZEPHIN" }, { "FileVersion", "0.0.1" },
+        { "ProductName", "ZEPHIN" },  { "ProductVersion", "0.0.1" },
+    };
+    for (const auto& [field, expected] : strings)
+    {
+        const auto query = juce::String ("\\StringFileInfo\\040904E4\\") + field;
+        wchar_t* value = nullptr;
+        ASSERT_TRUE (VerQueryValueW (info, query.toWideCharPointer(), reinterpret_cast<void**> (&value), &length)) << field;
+        EXPECT_EQ (juce::String (value), expected) << field;
+    }
+}
+
+TEST (WindowsModule, PublishesTheParametersUnderTheirStableIds)
+{
+    vst3checks::expectParametersUnderTheirStableIds (moduleFile);
+}
+
+TEST (WindowsModule, StateTakenByTheHostRestoresIntoASecondInstance)
+{
+    vst3checks::expectStateRestoresIntoASecondInstance (moduleFile);
+}
+
+// The same input and settings through the Linux renderer (see make-linux-reference.sh) and
+// through this module: the same code on both systems gives the same samples, up to rounding
+// differences of the two C libraries' maths functions.
+TEST (WindowsModule, RendersTheSameSamplesAsTheLinuxBuild)
+{
+    const juce::File folder { ZEPHIN_RENDER_FOLDER };
+    double rate = 0.0, referenceRate = 0.0;
+    auto audio = readWav (folder.getChildFile ("input.wav"), rate);
+    const auto reference = readWav (folder.getChildFile ("reference.wav"), referenceRate);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (reference.getNumChannels(), 2);
+    ASSERT_EQ (reference.getNumSamples(), audio.getNumSamples());
+    ASSERT_EQ (referenceRate, rate);
+
+    constexpr int block = 512;
+    auto plugin = vst3checks::loadVst3 (moduleFile, rate, block);
+    ASSERT_NE (plugin, nullptr);
+    juce::StringArray settings;
+    settings.addTokens (ZEPHIN_RENDER_SETTINGS, " ", "");
+    for (const auto& setting : settings)
+    {
+        auto* parameter = parameterWithStringId (*plugin, setting.upToFirstOccurrenceOf ("=", false, false));
+        ASSERT_NE (parameter, nullptr) << setting;
+        parameter->setValueNotifyingHost (parameter->getValueForText (setting.fromFirstOccurrenceOf ("=", false, false)));
+    }
+
+    plugin->prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += block)
+    {
+        juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, juce::jmin (block, audio.getNumSamples() - start));
+        plugin->processBlock (slice, midi);
+    }
+    plugin->releaseResources();
+
+    float largestDifference = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (audio.getSample (channel, i) - reference.getSample (channel, i)));
+    std::cout << "largest difference from the Linux build: " << largestDifference << "\n";
+    EXPECT_LT (largestDifference, 1.0e-5f);
+    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
+}
