@@ -75,7 +75,42 @@ void processOneSecond (benchmark::State& state)
 
     state.SetLabel (silence ? "silence after programme" : "programme");
 }
+// The floor: JUCE's 4x oversampler with the engine's settings, up and straight back down,
+// on the same material.
+void oversamplerOnly (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler.initProcessing ((size_t) blockSize);
+
+    const auto samples = (int) rate / blockSize * blockSize;
+    const auto loud = programme (samples, rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (auto _ : state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        for (int start = 0; start + blockSize <= samples; start += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, loud, c, start, blockSize);
+
+            juce::dsp::AudioBlock<float> hostBlock (block);
+            oversampler.processSamplesUp (hostBlock);
+            oversampler.processSamplesDown (hostBlock);
+        }
+    }
+}
 } // namespace
+
+BENCHMARK (oversamplerOnly)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 BENCHMARK (processOneSecond)
     ->ArgNames ({ "rate", "block", "silence" })

@@ -80,8 +80,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // The dry path is aligned to the whole-sample part of the oversampler's latency.
     const auto latency = (int) engine.getLatencyInSamples();
     setLatencySamples (latency);
-    dryDelay.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedChannels });
-    dryDelay.setDelay ((float) juce::jlimit (0, maxDryDelay, latency));
+    dryDelay.prepare (preparedChannels, preparedBlockSize, juce::jlimit (0, maxDryDelay, latency));
 
     meterDecay = 1.0f - std::pow (10.0f, -20.0f / ((float) sampleRate * 20.0f / (float) preparedBlockSize));
 
@@ -125,15 +124,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer)
     // Dry copy, delayed by the reported latency; it runs on every block so that switching
     // Bypass never meets a stale dry signal.
     dryBuffer.makeCopyOf (buffer, true);
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* dry = dryBuffer.getWritePointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryDelay.pushSample (channel, dry[i]);
-            dry[i] = dryDelay.popSample (channel);
-        }
-    }
+    dryDelay.process (dryBuffer, numChannels, numSamples);
 
     engine.updateParameters();
 

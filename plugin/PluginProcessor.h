@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/ParameterPointers.h"
+#include "plugin/dsp/BlockDelay.h"
 #include "plugin/dsp/RampPair.h"
 #include "plugin/dsp/ToneEngine.h"
 
@@ -63,7 +64,7 @@ private:
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> dryBuffer;
     RampPair bypassRamp;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelay };
+    BlockDelay dryDelay;
 
     static constexpr int maxDryDelay = 4096;
 

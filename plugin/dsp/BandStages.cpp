@@ -1,48 +1,11 @@
 #include "plugin/dsp/BandStages.h"
 
-#include "plugin/dsp/SampleLoop.h"
+#include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/FastMath.h"
 
-#include <cmath>
-
-namespace
+void WeightStage::prepare (double sampleRate, int /*maxBlockSize*/, int /*numChannels*/)
 {
-    juce::dsp::ProcessSpec makeSpec (double sampleRate, int maxBlockSize, int numChannels)
-    {
-        return { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels };
-    }
-
-    // Splits each sample and lets shape (x, low, high, drive, mix) rebuild it, with the drive
-    // and mix ramps of its channel advanced once per sample.
-    template <typename Shape>
-    void processBand (juce::dsp::AudioBlock<float>& block, BandSplitter& splitter,
-                      RampPair& drive, RampPair& mix, Shape&& shape)
-    {
-        transformEachSample (block, [&] (size_t channel, float x)
-        {
-            const auto d = drive[channel].getNextValue();
-            const auto m = mix[channel].getNextValue();
-
-            float low, high;
-            splitter.split (channel, x, low, high);
-
-            return shape (x, low, high, d, m);
-        });
-    }
-}
-
-void BandSplitter::prepare (const juce::dsp::ProcessSpec& spec, float cutoffHz)
-{
-    for (auto& filter : filters)
-    {
-        filter.prepare (spec);
-        filter.setCutoffFrequency (cutoffHz);
-    }
-}
-
-//==============================================================================
-void WeightStage::prepare (double sampleRate, int maxBlockSize, int numChannels)
-{
-    weightCrossover.prepare (makeSpec (sampleRate, maxBlockSize, numChannels), 500.0f);
+    weightCrossover.prepare (sampleRate, 500.0f);
     weightDrive.reset (sampleRate, 0.01);
     weightMix.reset (sampleRate, 0.01);
 }
@@ -56,24 +19,43 @@ void WeightStage::setTargets (float weight) noexcept
 
 void WeightStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    processBand (block, weightCrossover, weightDrive, weightMix, [] (float x, float low, float, float d, float m)
-    {
-        const auto t = std::atan (d * low) * juce::MathConstants<float>::pi;
-        const auto u = (1.0f - m) * low + m * t;
+    chunks::Scratch low;
+    float* lowBand[2] { low[0], low[1] };
 
-        // Only the low band changes: at m = 0 this returns x exactly.
-        return (u - low) + x;
+    chunks::processInChunks (block, [&] (float* const* samples, size_t numChannels, size_t n)
+    {
+        weightCrossover.lowPass (samples, lowBand, numChannels, n);
+    },
+    [&] (size_t c, float* x, size_t n)
+    {
+        // At rest at no wet share the pass gives x exactly; only the crossover must run on.
+        chunks::Scratch ramps;
+        if (! chunks::fillUnlessAtRest ({ &weightMix, &weightDrive }, c, 0.0f, ramps, n))
+            return;
+
+        const auto* mix = ramps[0];
+        const auto* drive = ramps[1];
+        const auto* lo = lowBand[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto t = fastmath::atan (drive[i] * lo[i]) * juce::MathConstants<float>::pi;
+            const auto u = (1.0f - mix[i]) * lo[i] + mix[i] * t;
+
+            // Only the low band changes.
+            x[i] = (u - lo[i]) + x[i];
+        }
     });
 }
 
 //==============================================================================
-void AirStage::prepare (double sampleRate, int maxBlockSize, int numChannels)
+void AirStage::prepare (double sampleRate, int /*maxBlockSize*/, int /*numChannels*/)
 {
     airGain.reset (sampleRate, 0.02);
     airGain.setCurrentAndTargetValue (1.0f);
     airMix.reset (sampleRate, 0.02);
     airMix.setCurrentAndTargetValue (0.0f);
-    airCrossover.prepare (makeSpec (sampleRate, maxBlockSize, numChannels), 8000.0f);
+    airCrossover.prepare (sampleRate, 8000.0f);
 }
 
 void AirStage::setTargets (float air) noexcept
@@ -85,11 +67,51 @@ void AirStage::setTargets (float air) noexcept
 
 void AirStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    processBand (block, airCrossover, airGain, airMix, [] (float x, float low, float high, float g, float m)
+    processChunks (block, [this] (float* const* samples, float* const* low, float* const* high, size_t numChannels, size_t n)
     {
-        const auto s = std::tanh (high * g);
-        const auto r = (s * 1.2f + low) * 0.92f;
+        airCrossover.split (samples, low, high, numChannels, n);
+    });
+}
 
-        return (1.0f - m) * x + r * m;
+void AirStage::process (juce::dsp::AudioBlock<float>& block, TopEndFilter& topEnd) noexcept
+{
+    processChunks (block, [this, &topEnd] (float* const* samples, float* const* low, float* const* high, size_t numChannels, size_t n)
+    {
+        topEnd.processThenSplit (airCrossover, samples, low, high, numChannels, n);
+    });
+
+    topEnd.endBlock();
+}
+
+template <typename Split>
+void AirStage::processChunks (juce::dsp::AudioBlock<float>& block, Split&& split) noexcept
+{
+    chunks::Scratch low, high;
+    float* lowBand[2] { low[0], low[1] };
+    float* highBand[2] { high[0], high[1] };
+
+    chunks::processInChunks (block, [&] (float* const* samples, size_t numChannels, size_t n)
+    {
+        split (samples, lowBand, highBand, numChannels, n);
+    },
+    [&] (size_t c, float* x, size_t n)
+    {
+        // At rest on the untouched signal the pass gives x exactly.
+        chunks::Scratch ramps;
+        if (! chunks::fillUnlessAtRest ({ &airMix, &airGain }, c, 0.0f, ramps, n))
+            return;
+
+        const auto* mix = ramps[0];
+        const auto* drive = ramps[1];
+        const auto* lo = lowBand[c];
+        const auto* hi = highBand[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto s = fastmath::tanh (hi[i] * drive[i]);
+            const auto r = (s * 1.2f + lo[i]) * 0.92f;
+
+            x[i] = (1.0f - mix[i]) * x[i] + r * mix[i];
+        }
     });
 }

@@ -1,26 +1,10 @@
 #pragma once
 
+#include "plugin/dsp/HeatStage.h"
+#include "plugin/dsp/LinkwitzRiley.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <array>
-
-// Fourth-order Linkwitz-Riley band split, one filter per channel: channel c runs through
-// filter c (in that filter's state slot c). low + high has the all-pass response.
-class BandSplitter
-{
-public:
-    void prepare (const juce::dsp::ProcessSpec& spec, float cutoffHz);
-
-    void split (size_t channel, float x, float& low, float& high) noexcept
-    {
-        filters[channel].processSample ((int) channel, x, low, high);
-    }
-
-private:
-    std::array<juce::dsp::LinkwitzRileyFilter<float>, 2> filters;
-};
 
 // Weight: bends the band below 500 Hz through pi * atan (drive * low) and blends it in,
 // leaving the rest of the spectrum untouched.
@@ -38,7 +22,7 @@ public:
     RampPair weightMix;   // 10 ms
 
 private:
-    BandSplitter weightCrossover;
+    LinkwitzRileyLowPass weightCrossover; // 500 Hz, low band only
 };
 
 // Air: drives the band above 8 kHz into tanh and rebuilds the signal from the clean low band
@@ -55,9 +39,16 @@ public:
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // The same after running the block through the top-end filter, whose loop it shares.
+    void process (juce::dsp::AudioBlock<float>& block, TopEndFilter& topEnd) noexcept;
+
     RampPair airGain; // 20 ms
     RampPair airMix;  // 20 ms
 
 private:
-    BandSplitter airCrossover;
+    // split (samples, low, high, numChannels, n) fills the bands of a chunk.
+    template <typename Split>
+    void processChunks (juce::dsp::AudioBlock<float>& block, Split&& split) noexcept;
+
+    LinkwitzRiley airCrossover; // 8 kHz
 };

@@ -1,8 +1,7 @@
 #include "plugin/dsp/HeatStage.h"
 
-#include "plugin/dsp/SampleLoop.h"
-
-#include <cmath>
+#include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/FastMath.h"
 
 void HeatStage::prepare (double sampleRate, int /*maxBlockSize*/, int /*numChannels*/)
 {
@@ -18,26 +17,47 @@ void HeatStage::setTargets (float heat) noexcept
 
 void HeatStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    transformEachSample (block, [this] (size_t channel, float x)
+    constexpr auto dryScale = 0.96f; // applies to the dry share too, so Heat 0 lowers the level
+
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
-        const auto a = heatGain[channel].getNextValue() * 0.12f;
-        const auto k = 0.5f / a;
-        const auto m = heatMix[channel].getNextValue();
+        auto* samples = block.getChannelPointer (c);
 
-        // The dry share is scaled too, so Heat 0 still lowers the level by 0.96.
-        const auto xs = x * 0.96f;
-        const auto t = std::atan (xs * a) * juce::MathConstants<float>::pi * k;
+        // At rest at no wet share (with a drive that leaves the curve finite) the pass is the
+        // plain scale.
+        if (heatMix.restsAt (c, 0.0f) && ! heatGain[c].isSmoothing() && heatGain[c].getTargetValue() > 0.0f)
+        {
+            juce::FloatVectorOperations::multiply (samples, dryScale, (int) block.getNumSamples());
+            continue;
+        }
 
-        return (1.0f - m) * xs + t * m;
-    });
+        chunks::forEachChunk (block.getNumSamples(), [&] (size_t start, size_t n)
+        {
+            chunks::Scratch ramps;
+            auto* drive = ramps[0];
+            auto* mix = ramps[1];
+            heatGain.fill (c, drive, n);
+            heatMix.fill (c, mix, n);
+
+            auto* x = samples + start;
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto a = drive[i] * 0.12f;
+                const auto k = 0.5f / a;
+                const auto xs = x[i] * dryScale;
+                const auto t = fastmath::atan (xs * a) * juce::MathConstants<float>::pi * k;
+
+                x[i] = (1.0f - mix[i]) * xs + t * mix[i];
+            }
+        });
+    }
 }
 
 //==============================================================================
-void TopEndFilter::prepare (double sampleRate, int maxBlockSize, int numChannels)
+void TopEndFilter::prepare (double sampleRate, int /*maxBlockSize*/, int /*numChannels*/)
 {
-    filter.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels });
-    filter.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-    filter.setCutoffFrequency (20000.0f);
+    filter.prepare (sampleRate, 20000.0f);
 }
 
 void TopEndFilter::setHeat (float heat) noexcept
@@ -47,7 +67,18 @@ void TopEndFilter::setHeat (float heat) noexcept
 
 void TopEndFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    const auto numChannels = block.getNumChannels();
+
+    chunks::forEachChunk (block.getNumSamples(), [&] (size_t start, size_t n)
+    {
+        float* samples[2] {};
+        for (size_t c = 0; c < numChannels; ++c)
+            samples[c] = block.getChannelPointer (c) + start;
+
+        filter.lowPass (samples, samples, numChannels, n);
+    });
+
+    endBlock();
 }
 
 //==============================================================================
@@ -55,15 +86,12 @@ void applyOutputLimiter (juce::dsp::AudioBlock<float>& block) noexcept
 {
     constexpr auto ceiling = 0.96f;
 
-    transformEachSample (block, [] (size_t, float x)
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
-        // Written as two comparisons so that a NaN, failing both, passes unchanged.
-        if (x > ceiling)
-            return ceiling;
+        auto* x = block.getChannelPointer (c);
 
-        if (x < -ceiling)
-            return -ceiling;
-
-        return x;
-    });
+        // Two comparisons, so that a NaN, failing both, passes unchanged.
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            x[i] = x[i] > ceiling ? ceiling : (x[i] < -ceiling ? -ceiling : x[i]);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/dsp/LinkwitzRiley.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -32,10 +33,20 @@ public:
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // For the stage right after it: n samples through this filter (in place) and straight
+    // on through that stage's crossover, in one loop. endBlock after the last chunk.
+    void processThenSplit (LinkwitzRiley& crossover, float* const* samples, float* const* low, float* const* high,
+                           size_t numChannels, size_t n) noexcept
+    {
+        filter.lowPassThenSplit (crossover, samples, low, high, numChannels, n);
+    }
+
+    void endBlock() noexcept { filter.snapToZero(); }
+
     float getCornerHz() const noexcept { return filter.getCutoffFrequency(); }
 
 private:
-    juce::dsp::LinkwitzRileyFilter<float> filter;
+    LinkwitzRiley filter;
 };
 
 // Bounds every sample to -0.96 .. 0.96; a NaN passes unchanged.

@@ -1,6 +1,7 @@
 #include "plugin/dsp/IgniteStage.h"
 
-#include "plugin/dsp/SampleLoop.h"
+#include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/FastMath.h"
 
 #include <cmath>
 
@@ -30,28 +31,94 @@ void IgniteStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const auto c = envelopeCoefficient;
+    followShelfGain (block.getNumChannels(), block.getNumSamples());
 
-    transformEachSample (block, [&] (size_t channel, float x)
+    // The mean-square followers first, then the level curve over the whole chunk.
+    chunks::Scratch meanSquare;
+
+    chunks::processInChunks (block, [&] (float* const* samples, size_t numChannels, size_t n)
     {
-        const auto v = liftAmount[channel].getNextValue();
-        filter.setGainDecibels (shelfGainDb[channel].getNextValue());
+        followLevel (samples, meanSquare, numChannels, n);
+    },
+    [&] (size_t c, float* x, size_t n)
+    {
+        // With no lift the sample stays x exactly.
+        chunks::Scratch ramp;
+        if (! chunks::fillUnlessAtRest ({ &liftAmount }, c, 0.0f, ramp, n))
+            return;
 
-        auto& e = envelope[channel];
-        e = e + (1.0f - c) * (x * x - e);
+        const auto* v = ramp[0];
+        const auto* ms = meanSquare[c];
 
-        auto r = std::sqrt (e + 1e-20f);
+        // k = (20 log10 (rms) + 40) / 34 as a scale and an offset of ln (mean square). The
+        // 1e-20 keeps the logarithm finite in silence, far below where k is held at 0.
+        constexpr auto scale = 10.0f * 0.434294481903251828f / (highThresholdDb - lowThresholdDb);
+        constexpr auto offset = -lowThresholdDb / (highThresholdDb - lowThresholdDb);
 
-        if (r < 1e-9f)
-            r = 1e-9f;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto k = std::max (0.0f, std::min (1.0f, fastmath::log (ms[i] + 1e-20f) * scale + offset));
 
-        const auto level = 20.0f * std::log10 (r);
-        const auto k = juce::jlimit (0.0f, 1.0f, (level - lowThresholdDb) / (highThresholdDb - lowThresholdDb));
-
-        return (1.0f - v) * x + v * x * (1.0f + v * 0.6f * (1.0f - k));
+            // x (1 - v) + v x (1 + 0.6 v (1 - k)), gathered.
+            x[i] = x[i] + x[i] * (0.6f * v[i] * v[i] * (1.0f - k));
+        }
     });
 
-    // The shelf runs after the lift over the whole block, so within a block its gain heads
-    // for the value that the last sample's w asked for.
     filter.process (block);
+}
+
+void IgniteStage::followLevel (float* const* samples, chunks::Scratch& meanSquare, size_t numChannels, size_t n) noexcept
+{
+    using Pair = chunks::FloatPair;
+
+    const float* in[2] { samples[0], samples[1] };
+    chunks::pairChannels (in, numChannels);
+
+    // e' = c e + (1 - c) x^2: one multiply and one add on the path from one sample to the
+    // next. (Two samples at a time, through c^2, would round the follower too coarsely.)
+    const Pair keep { envelopeCoefficient, envelopeCoefficient };
+    const Pair rise { 1.0f - envelopeCoefficient, 1.0f - envelopeCoefficient };
+    Pair e { envelope[0], envelope[numChannels > 1 ? 1 : 0] };
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Pair x { in[0][i], in[1][i] };
+        e = keep * e + rise * (x * x);
+        meanSquare[0][i] = e[0];
+        meanSquare[1][i] = e[1];
+    }
+
+    for (size_t c = 0; c < numChannels; ++c)
+        envelope[c] = e[(int) c];
+}
+
+void IgniteStage::followShelfGain (size_t numChannels, size_t numSamples) noexcept
+{
+    // The shelf takes each sample's w in turn, channel after channel, before it runs: what
+    // counts is the range of values handed in and the last one.
+    auto lowest = filter.getGainDecibels();
+    auto highest = lowest;
+    auto last = lowest;
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto& ramp = shelfGainDb[c];
+
+        if (! ramp.isSmoothing())
+        {
+            last = ramp.getTargetValue();
+            lowest = std::min (lowest, last);
+            highest = std::max (highest, last);
+            continue;
+        }
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            last = ramp.getNextValue();
+            lowest = std::min (lowest, last);
+            highest = std::max (highest, last);
+        }
+    }
+
+    filter.followGainDecibels (lowest, highest, last);
 }

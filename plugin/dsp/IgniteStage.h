@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/MultiModeFilter.h"
 #include "plugin/dsp/RampPair.h"
 
@@ -24,6 +25,12 @@ public:
     RampPair shelfGainDb; // w in dB, 20 ms; the engine sets its targets directly
 
 private:
+    // Runs the mean-square followers over a chunk and keeps their values.
+    void followLevel (float* const* samples, chunks::Scratch& meanSquare, size_t numChannels, size_t n) noexcept;
+
+    // Hands the shelf the w of every sample of the block (advancing the shelfGainDb ramps).
+    void followShelfGain (size_t numChannels, size_t numSamples) noexcept;
+
     static constexpr float envelopeTimeMs = 20.0f;
     static constexpr float lowThresholdDb = -40.0f;
     static constexpr float highThresholdDb = -6.0f;

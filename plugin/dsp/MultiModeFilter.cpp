@@ -1,5 +1,8 @@
 #include "plugin/dsp/MultiModeFilter.h"
 
+#include "plugin/dsp/ChunkLoops.h"
+
+#include <algorithm>
 #include <cmath>
 
 MultiModeFilter::MultiModeFilter()
@@ -14,6 +17,9 @@ void MultiModeFilter::prepare (double newSampleRate, int numChannels)
     twoFs = 2.0 * sampleRate;
     s1.assign ((size_t) numChannels, 0.0);
     s2.assign ((size_t) numChannels, 0.0);
+    history = {};
+    historyEnd = 0;
+    stateIsStale = false;
     gain.reset ((double) sampleRate, 0.1);
     updateCoefficients();
 }
@@ -34,6 +40,13 @@ void MultiModeFilter::updateCoefficients() noexcept
     R = 1.0 - q;
     twoR = 2.0 * R;
     h = 1.0 / (1.0 + twoR * g + g * g);
+
+    steps = SvfSteps (g, twoR, h);
+}
+
+float MultiModeFilter::gainTarget (float clampedDb) noexcept
+{
+    return (float) (std::pow (10.0, clampedDb * 0.05) - 1.0);
 }
 
 void MultiModeFilter::setGainDecibels (float newGainDb) noexcept
@@ -45,45 +58,184 @@ void MultiModeFilter::setGainDecibels (float newGainDb) noexcept
         return;
 
     gainDb = clamped;
-    gain.setTargetValue ((float) (std::pow (10.0, clamped * 0.05) - 1.0));
+    gain.setTargetValue (gainTarget (clamped));
+}
+
+void MultiModeFilter::followGainDecibels (float lowest, float highest, float last) noexcept
+{
+    lowest = juce::jlimit (-100.0f, 100.0f, lowest);
+    highest = juce::jlimit (-100.0f, 100.0f, highest);
+    last = juce::jlimit (-100.0f, 100.0f, last);
+
+    // One by one, a value restarts the ramp when its target differs from the one before. The
+    // targets rise with the value, so the run's targets all agree exactly when its extremes'
+    // do; otherwise the ramp ends up restarted, from where it stands, toward the last target.
+    if (lowest != highest)
+    {
+        const auto lastTarget = gainTarget (last);
+        const auto lowestTarget = gainTarget (lowest);
+        const auto other = lowestTarget != lastTarget ? lowestTarget : gainTarget (highest);
+
+        if (other != lastTarget)
+        {
+            gain.setTargetValue (other);
+            gain.setTargetValue (lastTarget);
+        }
+    }
+
+    gainDb = last;
 }
 
 void MultiModeFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
+    const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
-    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    const auto shelf = mode == FilterMode::lowShelf || mode == FilterMode::bandShelf || mode == FilterMode::highShelf;
+    if (shelf && ! gain.isSmoothing() && gain.getTargetValue() == 0.0f)
     {
-        auto* samples = block.getChannelPointer (channel);
-        auto& z1 = s1[channel];
-        auto& z2 = s2[channel];
+        remember (block);
+        stateIsStale = true;
+        return;
+    }
 
-        for (size_t i = 0; i < numSamples; ++i)
+    if (stateIsStale)
+        rebuildState (numChannels);
+
+    remember (block);
+
+    // The one gain ramp moves three steps per sample through the first channel and then the
+    // second: the second starts 3 * numSamples steps further on.
+    auto first = gain;
+    auto second = gain;
+    for (size_t i = 0; i < 3 * numSamples && second.isSmoothing(); ++i)
+        second.getNextValue();
+
+    // The shelf modes use the first, second or third of a sample's three steps.
+    const auto used = mode == FilterMode::bandShelf ? 0 : (mode == FilterMode::lowShelf ? 1 : 2);
+    juce::SmoothedValue<float>* ramps[2] { &first, &second };
+
+    chunks::forEachChunk (numSamples, [&] (size_t start, size_t n)
+    {
+        float* samples[2] {};
+        for (size_t c = 0; c < numChannels; ++c)
+            samples[c] = block.getChannelPointer (c) + start;
+
+        chunks::Scratch gains;
+        for (size_t c = 0; c < numChannels; ++c)
         {
-            const double x = samples[i];
-            const auto hp = (x - twoR * z1 - g * z1 - z2) * h;
-            const auto bp = g * hp + z1;
-            const auto lp = g * bp + z2;
+            auto& ramp = *ramps[c];
 
-            const auto g1 = gain.getNextValue();
-            const auto g2 = gain.getNextValue();
-            const auto g3 = gain.getNextValue();
-
-            z1 = g * hp + bp;
-            z2 = g * bp + lp;
-
-            double y = 0.0;
-
-            switch (mode)
+            if (! ramp.isSmoothing())
             {
-                case FilterMode::lowShelf:  y = x + g2 * lp; break;
-                case FilterMode::highPass:  y = hp; break;
-                case FilterMode::bandShelf: y = x + twoR * bp * g1; break;
-                case FilterMode::lowPass:   y = lp; break;
-                case FilterMode::highShelf: y = x + g3 * hp; break;
+                std::fill (gains[c], gains[c] + n, ramp.getTargetValue());
+                continue;
             }
 
-            samples[i] = (float) y;
+            for (size_t i = 0; i < n; ++i)
+            {
+                float values[3];
+                for (auto& value : values)
+                    value = ramp.getNextValue();
+
+                gains[c][i] = values[used];
+            }
         }
+
+        const float* gainRows[2] { gains[0], gains[1] };
+
+        switch (mode)
+        {
+            case FilterMode::lowShelf:  processChunk<FilterMode::lowShelf> (samples, gainRows, numChannels, n); break;
+            case FilterMode::highPass:  processChunk<FilterMode::highPass> (samples, gainRows, numChannels, n); break;
+            case FilterMode::bandShelf: processChunk<FilterMode::bandShelf> (samples, gainRows, numChannels, n); break;
+            case FilterMode::lowPass:   processChunk<FilterMode::lowPass> (samples, gainRows, numChannels, n); break;
+            case FilterMode::highShelf: processChunk<FilterMode::highShelf> (samples, gainRows, numChannels, n); break;
+        }
+    });
+
+    gain = numChannels > 1 ? second : first;
+}
+
+void MultiModeFilter::remember (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    const auto kept = std::min (numSamples, historyLength);
+    const auto skipped = numSamples - kept;
+
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* samples = block.getChannelPointer (c) + skipped;
+        const auto first = std::min (kept, historyLength - historyEnd);
+        std::copy (samples, samples + first, history[c].begin() + (std::ptrdiff_t) historyEnd);
+        std::copy (samples + first, samples + kept, history[c].begin());
+    }
+
+    historyEnd = (historyEnd + kept) % historyLength;
+}
+
+void MultiModeFilter::rebuildState (size_t numChannels) noexcept
+{
+    using Pair = chunks::DoublePair;
+
+    const auto second = numChannels > 1 ? 1 : 0;
+    Pair z1 {}, z2 {};
+
+    for (size_t i = 0; i < historyLength; ++i)
+    {
+        const auto at = (historyEnd + i) % historyLength;
+        steps.advance (Pair { history[0][at], history[(size_t) second][at] }, z1, z2);
+    }
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        s1[c] = z1[(int) c];
+        s2[c] = z2[(int) c];
+    }
+
+    stateIsStale = false;
+}
+
+template <FilterMode filterMode>
+void MultiModeFilter::processChunk (float* const* samples, const float* const* gains, size_t numChannels, size_t n) noexcept
+{
+    using Pair = chunks::DoublePair;
+
+    float* io[2] { samples[0], samples[1] };
+    const float* gainRow[2] { gains[0], gains[1] };
+    chunks::pairChannels (io, numChannels);
+    chunks::pairChannels (gainRow, numChannels);
+
+    const auto k = steps;
+    const Pair twoRc { twoR, twoR };
+
+    // A mono block's second lane repeats the first from the same state.
+    const auto second = numChannels > 1 ? 1 : 0;
+    Pair z1 { s1[0], s1[(size_t) second] };
+    Pair z2 { s2[0], s2[(size_t) second] };
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Pair x { io[0][i], io[1][i] };
+        const Pair gainStep { gainRow[0][i], gainRow[1][i] };
+        const auto apply = [&] (const SvfSteps::Row& row) { return SvfSteps::apply (row, x, z1, z2); };
+        Pair y {};
+
+        if constexpr (filterMode == FilterMode::lowShelf)  y = x + gainStep * apply (k.lp);
+        if constexpr (filterMode == FilterMode::highPass)  y = apply (k.hp);
+        if constexpr (filterMode == FilterMode::bandShelf) y = x + twoRc * apply (k.bp) * gainStep;
+        if constexpr (filterMode == FilterMode::lowPass)   y = apply (k.lp);
+        if constexpr (filterMode == FilterMode::highShelf) y = x + gainStep * apply (k.hp);
+
+        k.advance (x, z1, z2);
+
+        io[0][i] = (float) y[0];
+        io[1][i] = (float) y[1];
+    }
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        s1[c] = z1[(int) c];
+        s2[c] = z2[(int) c];
     }
 }

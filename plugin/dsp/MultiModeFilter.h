@@ -1,7 +1,10 @@
 #pragma once
 
+#include "plugin/dsp/SvfSteps.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <vector>
 
 enum class FilterMode
@@ -36,6 +39,10 @@ public:
     // starts only when that target changes.
     void setGainDecibels (float gainDb) noexcept;
 
+    // The same as handing setGainDecibels, one by one, a run of values whose smallest is
+    // lowest, largest highest and last last, without a power for each.
+    void followGainDecibels (float lowest, float highest, float last) noexcept;
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     float getGainDecibels() const noexcept { return gainDb; }
@@ -43,6 +50,14 @@ public:
 
 private:
     void updateCoefficients() noexcept;
+    static float gainTarget (float clampedDb) noexcept;
+
+    // Keeps the block's input in the history, and rebuilds the state from it when it is stale.
+    void remember (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void rebuildState (size_t numChannels) noexcept;
+
+    template <FilterMode filterMode>
+    void processChunk (float* const* samples, const float* const* gains, size_t numChannels, size_t n) noexcept;
 
     float sampleRate = 44100.0f;
     float q = 0.1f;
@@ -52,6 +67,17 @@ private:
     double omega = 0.0;
     double twoFs = 0.0, halfT = 0.0;
     double g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+
+    SvfSteps steps; // the same filter, as a state-space step
     FilterMode mode = FilterMode::lowPass;
     std::vector<double> s1, s2;
+
+    // While a shelf's gain rests at exactly 0 its output is its input, and the state, needed
+    // again only once the gain moves, is left standing. It is then rebuilt from the last
+    // inputs: the filter's response to anything older has died away far below float
+    // resolution (below 1e-25 at 4 x 48 kHz, 1e-11 at 4 x 192 kHz).
+    static constexpr size_t historyLength = 1024;
+    std::array<std::array<float, historyLength>, 2> history {};
+    size_t historyEnd = 0; // where the next sample goes
+    bool stateIsStale = false;
 };

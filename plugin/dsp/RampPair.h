@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 
 // Two linear ramps of one control value, one per channel (slot 0 for the first channel).
@@ -28,6 +29,33 @@ public:
     {
         for (auto& ramp : slots)
             ramp.setCurrentAndTargetValue (value);
+    }
+
+    // True when the slot stands still at exactly this value.
+    bool restsAt (size_t channel, float value) const noexcept
+    {
+        return ! slots[channel].isSmoothing() && slots[channel].getTargetValue() == value;
+    }
+
+    // The slot's next n values, exactly as n calls of getNextValue give them.
+    void fill (size_t channel, float* values, size_t n) noexcept
+    {
+        auto& ramp = slots[channel];
+        size_t i = 0;
+
+        for (; i < n && ramp.isSmoothing(); ++i)
+            values[i] = ramp.getNextValue();
+
+        std::fill (values + i, values + n, ramp.getTargetValue());
+    }
+
+    // Moves the slot on by n values, exactly as n calls of getNextValue do.
+    void advance (size_t channel, size_t n) noexcept
+    {
+        auto& ramp = slots[channel];
+
+        for (size_t i = 0; i < n && ramp.isSmoothing(); ++i)
+            ramp.getNextValue();
     }
 
     juce::SmoothedValue<float>& operator[] (size_t channel) noexcept { return slots[channel]; }

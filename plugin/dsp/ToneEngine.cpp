@@ -91,8 +91,7 @@ void ToneEngine::processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept
     igniteFirst.process (block);
     igniteSecond.process (block);
     heat.process (block);
-    topEndFilter.process (block);
-    air.process (block);
+    air.process (block, topEndFilter); // the top-end filter shares the Air crossover's loop
     applyOutputLimiter (block);
     punch.process (block);
 

@@ -1,6 +1,6 @@
 #include "plugin/dsp/TransientShaper.h"
 
-#include "plugin/dsp/SampleLoop.h"
+#include "plugin/dsp/ChunkLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,27 +29,76 @@ void TransientShaper::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    transformEachSample (block, [this] (size_t channel, float x)
-    {
-        const auto p = punchAmount[channel].getNextValue();
+    // The followers first, then the gain over the whole chunk.
+    chunks::Scratch fastEnvelope, slowEnvelope;
 
-        auto& low = lp[channel];
-        low = (x - low) * (1.0f - lpCoefficient) + low;
+    chunks::processInChunks (block, [&] (float* const* samples, size_t numChannels, size_t n)
+    {
+        followEnvelopes (samples, fastEnvelope, slowEnvelope, numChannels, n);
+    },
+    [&] (size_t c, float* x, size_t n)
+    {
+        // With no punch the gain is exactly 1.
+        chunks::Scratch ramp;
+        if (! chunks::fillUnlessAtRest ({ &punchAmount }, c, 0.0f, ramp, n))
+            return;
+
+        const auto* p = ramp[0];
+        const auto* fe = fastEnvelope[c];
+        const auto* se = slowEnvelope[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto rootFast = std::sqrt (fe[i]);
+            const auto rootSlow = std::sqrt (se[i]);
+            const auto t = rootFast > rootSlow ? 1.0f - rootSlow / std::max (rootFast, 1e-6f) : 0.0f;
+            const auto g = std::min (p[i] * 1.4f * t + 1.0f, 4.0f);
+
+            x[i] = x[i] * g;
+        }
+    });
+}
+
+void TransientShaper::followEnvelopes (float* const* samples, chunks::Scratch& fastEnvelope, chunks::Scratch& slowEnvelope,
+                                       size_t numChannels, size_t n) noexcept
+{
+    using Pair = chunks::FloatPair;
+
+    const float* in[2] { samples[0], samples[1] };
+    chunks::pairChannels (in, numChannels);
+
+    // Written as y + (1 - c) (u - y): with c this close to 1 the form c y + (1 - c) u would
+    // round the slow follower far worse.
+    const auto rise = [] (float coefficient) { return Pair { 1.0f - coefficient, 1.0f - coefficient }; };
+    const auto lowRise = rise (lpCoefficient), fastRise = rise (fastCoefficient), slowRise = rise (slowCoefficient);
+
+    // A mono block's second lane repeats the first.
+    const auto second = numChannels > 1 ? 1 : 0;
+    Pair low { lp[0], lp[(size_t) second] };
+    Pair f { fast[0], fast[(size_t) second] };
+    Pair s { slow[0], slow[(size_t) second] };
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Pair x { in[0][i], in[1][i] };
+        low = (x - low) * lowRise + low;
 
         // The detector ignores the content below about 120 Hz.
         const auto d = x - low;
         const auto e = d * d;
 
-        auto& f = fast[channel];
-        auto& s = slow[channel];
-        f = (1.0f - fastCoefficient) * (e - f) + f;
-        s = (1.0f - slowCoefficient) * (e - s) + s;
+        f = fastRise * (e - f) + f;
+        s = slowRise * (e - s) + s;
+        fastEnvelope[0][i] = f[0];
+        fastEnvelope[1][i] = f[1];
+        slowEnvelope[0][i] = s[0];
+        slowEnvelope[1][i] = s[1];
+    }
 
-        const auto rootFast = std::sqrt (f);
-        const auto rootSlow = std::sqrt (s);
-        const auto t = rootFast > rootSlow ? 1.0f - rootSlow / std::max (rootFast, 1e-6f) : 0.0f;
-        const auto g = std::min (p * 1.4f * t + 1.0f, 4.0f);
-
-        return x * g;
-    });
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        lp[c] = low[(int) c];
+        fast[c] = f[(int) c];
+        slow[c] = s[(int) c];
+    }
 }

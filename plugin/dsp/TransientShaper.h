@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,6 +24,10 @@ public:
     RampPair punchAmount; // 20 ms
 
 private:
+    // Runs the detector's low-pass and both followers over a chunk and keeps the followers' values.
+    void followEnvelopes (float* const* samples, chunks::Scratch& fastEnvelope, chunks::Scratch& slowEnvelope,
+                          size_t numChannels, size_t n) noexcept;
+
     std::vector<float> lp, fast, slow;
     float lpCoefficient = 0.0f;
     float fastCoefficient = 0.0f;

@@ -112,5 +112,12 @@ TEST_P (Stress, ReportedLatencyIsWhatTheDryPathDelays)
             ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << rate << " Hz, sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, Stress, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0),
-                          [] (const auto& info) { return std::to_string ((int) info.param); });
+namespace
+{
+std::string rateName (const ::testing::TestParamInfo<double>& rate)
+{
+    return std::to_string ((int) rate.param);
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Rates, Stress, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0), rateName);

@@ -1,5 +1,7 @@
 #include "DspTestSupport.h"
 
+#include "ProcessorHelpers.h"
+
 #include <cmath>
 
 namespace dsptest
@@ -21,14 +23,7 @@ namespace dsptest
 
     juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce::int64 seed)
     {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (channels, samples);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-
-        return buffer;
+        return zephintest::noise (channels, samples, amplitude, (int) seed);
     }
 
     float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)

@@ -132,10 +132,10 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
         for (int block = 0; block < 400; ++block)
         {
             // Automation arrives between blocks, as from the host's other threads.
-            const auto& s = settings[block % std::size (settings)];
+            const auto& s = settings[(size_t) block % std::size (settings)];
             set (processor, s.id, s.min + random.nextFloat() * (s.max - s.min));
 
-            const int length = lengths[block % std::size (lengths)];
+            const int length = lengths[(size_t) block % std::size (lengths)];
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < length; ++i)
                     buffer.setSample (c, i, block % 7 == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f);

@@ -1,0 +1,172 @@
+// The optimised ToneEngine against the plain reference chain: on programme material like the
+// benchmark's, at every setting below, no sample of the two may differ by more than -100 dB
+// relative to the signal's RMS, and none at all with every control at 0.
+#include "DspTestSupport.h"
+#include "ReferenceChain.h"
+
+#include "plugin/dsp/ToneEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    // Low-passed noise, a bass line and a tone, around -17 dBFS RMS, at the host rate.
+    juce::AudioBuffer<float> programme (int channels, int samples, double rate)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        juce::Random random (1);
+        float smoothed[2] {};
+
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto t = i / rate;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                smoothed[c] += 0.2f * ((random.nextFloat() * 2.0f - 1.0f) - smoothed[c]);
+                const auto tones = 0.12 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t)
+                                 + 0.04 * std::sin (juce::MathConstants<double>::twoPi * 1250.0 * t + c);
+                buffer.setSample (c, i, 0.25f * smoothed[c] + (float) tones);
+            }
+        }
+
+        return buffer;
+    }
+
+    struct Step
+    {
+        int atBlock;
+        ToneSettings settings;
+    };
+
+    struct EquivalenceCase
+    {
+        std::string name;
+        ToneSettings settings;
+        std::vector<Step> steps; // later settings, from the given block on
+    };
+
+    void PrintTo (const EquivalenceCase& c, std::ostream* os) { *os << c.name; }
+
+    ToneSettings only (float ToneSettings::* control, float value)
+    {
+        ToneSettings settings;
+        settings.*control = value;
+        return settings;
+    }
+
+    const ToneSettings mixFinisher { 56.04f, 67.58f, 0.5f, 5.72f, 17.43f };
+    const ToneSettings full { 100.0f, 100.0f, 1.0f, 10.0f, 30.0f };
+
+    std::vector<EquivalenceCase> cases()
+    {
+        std::vector<EquivalenceCase> result {
+            { "AllAtZero", {}, {} },
+            { "MixFinisherWithPunch", mixFinisher, {} },
+            { "AllAtFull", full, {} },
+            { "AllAtSmallest", { 0.01f, 0.01f, 0.01f, 0.01f, 0.01f }, {} },
+            { "StepsWhileRunning", mixFinisher, { { 5, full }, { 9, {} }, { 14, { 20.0f, 40.0f, 0.2f, 2.0f, 5.0f } },
+                                                 { 15, { 80.0f, 90.0f, 0.9f, 0.0f, 25.0f } } } },
+            { "FromZeroToMixFinisher", {}, { { 6, mixFinisher } } },
+        };
+
+        const std::pair<const char*, float ToneSettings::*> controls[] {
+            { "Weight", &ToneSettings::weight }, { "Ignite", &ToneSettings::ignite }, { "Punch", &ToneSettings::punch },
+            { "Air", &ToneSettings::air }, { "Heat", &ToneSettings::heat },
+        };
+        const float tops[] { 100.0f, 100.0f, 1.0f, 10.0f, 30.0f };
+
+        for (size_t i = 0; i < std::size (controls); ++i)
+        {
+            const auto [name, control] = controls[i];
+            result.push_back ({ std::string (name) + "Mid", only (control, 0.5f * tops[i]), {} });
+            result.push_back ({ std::string (name) + "Full", only (control, tops[i]), {} });
+        }
+
+        return result;
+    }
+
+    class Equivalence : public ::testing::TestWithParam<std::tuple<EquivalenceCase, double, int>> {};
+
+    constexpr int hostBlock = 512;
+}
+
+TEST_P (Equivalence, OptimisedChainMatchesTheReference)
+{
+    const auto& [testCase, hostRate, channels] = GetParam();
+    const auto input = programme (channels, (int) (0.35 * hostRate), hostRate);
+
+    ToneEngine engine;
+    reference::ToneChain plain;
+
+    for (int pass = 0; pass < 2; ++pass) // the second preparation starts every ramp at rest
+    {
+        engine.setTargets (testCase.settings);
+        engine.prepare (hostRate, hostBlock, channels);
+        engine.setTargets (testCase.settings);
+        plain.setTargets (testCase.settings);
+        plain.prepare (hostRate, hostBlock, channels);
+        plain.setTargets (testCase.settings);
+    }
+
+    auto optimised = input;
+    auto expected = input;
+    juce::dsp::AudioBlock<float> optimisedBlock (optimised), expectedBlock (expected);
+
+    for (int start = 0, index = 0; start < input.getNumSamples(); start += hostBlock, ++index)
+    {
+        for (const auto& step : testCase.steps)
+        {
+            if (step.atBlock == index)
+            {
+                engine.setTargets (step.settings);
+                plain.setTargets (step.settings);
+            }
+        }
+
+        const auto length = (size_t) std::min (hostBlock, input.getNumSamples() - start);
+        auto a = optimisedBlock.getSubBlock ((size_t) start, length);
+        auto b = expectedBlock.getSubBlock ((size_t) start, length);
+        engine.process (a);
+        plain.process (b);
+    }
+
+    const auto& s = testCase.settings;
+    const bool allAtZero = testCase.steps.empty() && s.weight == 0.0f && s.ignite == 0.0f && s.punch == 0.0f
+                        && s.air == 0.0f && s.heat == 0.0f;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto signalRms = expected.getRMSLevel (c, 0, expected.getNumSamples());
+        ASSERT_GT (signalRms, 0.01f);
+
+        float largestDifference = 0.0f;
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            largestDifference = std::max (largestDifference, std::abs (optimised.getSample (c, i) - expected.getSample (c, i)));
+
+        if (allAtZero)
+        {
+            EXPECT_EQ (largestDifference, 0.0f) << "channel " << c;
+        }
+
+        const auto differenceDb = 20.0f * std::log10 (std::max (largestDifference, 1.0e-30f) / signalRms);
+        EXPECT_LE (differenceDb, -100.0f) << "channel " << c;
+        RecordProperty ("differenceDb" + std::to_string (c), std::to_string (differenceDb));
+    }
+}
+
+namespace
+{
+    std::string caseName (const ::testing::TestParamInfo<Equivalence::ParamType>& info)
+    {
+        const auto& [settings, hostRate, channels] = info.param;
+        return settings.name + "At" + std::to_string ((int) hostRate) + (channels == 1 ? "Mono" : "Stereo");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, Equivalence,
+                          ::testing::Combine (::testing::ValuesIn (cases()), ::testing::Values (44100.0, 48000.0, 96000.0),
+                                              ::testing::Values (1, 2)),
+                          caseName);
