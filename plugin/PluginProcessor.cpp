@@ -4,12 +4,15 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/StateReader.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier variablesType { "Variables" };
 const juce::Identifier settingType { "Parameter" };
 const juce::Identifier settingId { "id" };
-const juce::Identifier settingValue { "value" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier parameterType { "PARAM" };
 
 // JUCE 7's VST3 wrapper publishes a one-entry program list, and VST3 hosts reject a program
 // without a name.
@@ -53,8 +56,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 juce::ValueTree PluginProcessor::createDefaultVariables()
 {
     juce::ValueTree variables (variablesType);
-    variables.appendChild (juce::ValueTree (settingType, { { settingId, "presetFolder" }, { settingValue, juce::String() } }), nullptr);
-    variables.appendChild (juce::ValueTree (settingType, { { settingId, "size" }, { settingValue, 2 } }), nullptr);
+    variables.appendChild (juce::ValueTree (settingType, { { settingId, "presetFolder" }, { valueProperty, juce::String() } }), nullptr);
+    variables.appendChild (juce::ValueTree (settingType, { { settingId, "size" }, { valueProperty, 2 } }), nullptr);
     return variables;
 }
 
@@ -211,6 +214,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto tree = readStateTree (data, sizeInBytes);
     if (! tree.isValid())
         return;
+
+    // A damaged block can carry a value that is not a number, which no parameter range can
+    // clamp; such a parameter takes its default, like one whose value is missing.
+    for (auto child : tree)
+        if (child.hasType (parameterType) && std::isnan ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
 
     treeState.replaceState (tree);
     // The settings node inside the restored tree becomes the live one, so the preset menu

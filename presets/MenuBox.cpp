@@ -103,7 +103,7 @@ void MenuBox::refreshPresetList()
 
     juce::PopupMenu userMenu;
     for (const auto& file : userFiles)
-        if (PresetLibrary::isListedPreset (file.loadFileAsString()))
+        if (PresetLibrary::isListedPreset (PresetLibrary::readPresetText (file)))
             appendEntry ({ false, false, file.getFileNameWithoutExtension(), file.getFullPathName(), nullptr, 0 }, userMenu);
 
     if (factoryMenu.getNumItems() > 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -108,12 +109,12 @@ void PresetLibrary::loadPresetFile (const juce::String& path)
 {
     const auto file = fileAt (path);
     if (file.existsAsFile())
-        applyDocumentText (file.loadFileAsString());
+        applyDocumentText (readPresetText (file));
 }
 
 void PresetLibrary::applyPresetData (const char* data, int size)
 {
-    applyDocumentText (juce::String::fromUTF8 (data, size));
+    applyDocumentText (presetText (data, (size_t) juce::jmax (0, size)));
 }
 
 void PresetLibrary::applyDocumentText (const juce::String& text)
@@ -142,6 +143,23 @@ void PresetLibrary::applyPreset (const juce::XmlElement& root)
     }
 }
 
+juce::String PresetLibrary::readPresetText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return {};
+    return presetText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+
+juce::String PresetLibrary::presetText (const char* data, size_t size)
+{
+    // JUCE's XML parser can loop without end on malformed UTF-8.
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return {};
+    return juce::String::fromUTF8 (data, (int) size);
+}
+
 bool PresetLibrary::isListedPreset (const juce::String& text)
 {
     const auto root = juce::XmlDocument::parse (text);
@@ -160,7 +178,7 @@ std::vector<PresetEntry> PresetLibrary::findFactoryPresets()
 
         int size = 0;
         const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-        if (data == nullptr || ! isListedPreset (juce::String::fromUTF8 (data, size)))
+        if (data == nullptr || ! isListedPreset (presetText (data, (size_t) size)))
             continue;
 
         entries.push_back ({ true, false, fileName.dropLastCharacters (factoryFileEnding.length()), {}, data, size });

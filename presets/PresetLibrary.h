@@ -43,6 +43,11 @@ public:
     // product word. Loading is more lenient about the tag's letter case.
     static bool isListedPreset (const juce::String& text);
 
+    // The text of a preset file or of embedded preset bytes; empty when the bytes are not
+    // UTF-8, which no preset document is (and which the XML parser must never see).
+    static juce::String readPresetText (const juce::File& file);
+    static juce::String presetText (const char* data, size_t size);
+
     // The embedded factory presets, sorted by name.
     static std::vector<PresetEntry> findFactoryPresets();
 

@@ -4,6 +4,7 @@
 #include "ProcessorHelpers.h"
 #include "plugin/PluginProcessor.h"
 
+#include <limits>
 #include <random>
 
 namespace
@@ -156,6 +157,25 @@ TEST_F (StateTest, MissingParameterTakesItsDefaultAndMissingSettingsStay)
     expected[clipDrive1ID] = 0.0f;
     EXPECT_EQ (values (target), expected);
     EXPECT_EQ (target.variableTree.getProperty ("currentPreset").toString(), "HOT AIR");
+}
+
+// Values no range can clamp fall back to the default; values beyond the range are clamped.
+TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
+{
+    auto tree = decode (save (source));
+    tree.getChildWithProperty ("id", clipDrive1ID).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    tree.getChildWithProperty ("id", bodyID).setProperty ("value", "nan", nullptr);
+    tree.getChildWithProperty ("id", mainID).setProperty ("value", std::numeric_limits<double>::infinity(), nullptr);
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+
+    PluginProcessor target;
+    restore (target, stream.getMemoryBlock());
+    auto expected = values (source);
+    expected[clipDrive1ID] = 0.0f;
+    expected[bodyID] = 0.0f;
+    expected[mainID] = 100.0f;
+    EXPECT_EQ (values (target), expected);
 }
 
 TEST_F (StateTest, EveryRestoreClearsTheUndoHistory)

@@ -1,5 +1,5 @@
 // Applies arbitrary bytes as a preset, both as a file in the preset folder and as embedded
-// text: nothing may crash and every parameter stays in range.
+// text: nothing may crash or hang, and every parameter stays in range.
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetLibrary.h"
 
@@ -7,37 +7,39 @@
 
 namespace
 {
-PluginProcessor* processor = nullptr;
-PresetLibrary* library = nullptr;
-juce::File* presetFile = nullptr;
-
-void checkParameters()
+struct Fixture
 {
-    for (auto* parameter : processor->getParameters())
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    PresetLibrary library { processor.treeState, processor.variableTree };
+    juce::TemporaryFile presetFile { ".xml" };
+
+    void checkParameters()
     {
-        const auto value = parameter->getValue();
-        if (! (value >= 0.0f && value <= 1.0f))
-            std::abort();
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto value = parameter->getValue();
+            if (! (value >= 0.0f && value <= 1.0f))
+                std::abort();
+        }
     }
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    new juce::ScopedJuceInitialiser_GUI(); // lives for the whole run
-    processor = new PluginProcessor();
-    library = new PresetLibrary (processor->treeState, processor->variableTree);
-    presetFile = new juce::File (juce::File::createTempFile (".xml"));
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    presetFile->replaceWithData (data, size);
-    library->loadPresetFile (presetFile->getFullPathName());
-    checkParameters();
+    auto& f = fixture();
+    f.presetFile.getFile().replaceWithData (data, size);
+    f.library.loadPresetFile (f.presetFile.getFile().getFullPathName());
+    f.checkParameters();
 
-    library->applyPresetData (reinterpret_cast<const char*> (data), (int) size);
-    checkParameters();
+    f.library.applyPresetData (reinterpret_cast<const char*> (data), (int) size);
+    f.checkParameters();
     return 0;
 }

@@ -6,25 +6,29 @@
 
 namespace
 {
-PluginProcessor* processor = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+struct Fixture
 {
-    new juce::ScopedJuceInitialiser_GUI(); // lives for the whole run
-    processor = new PluginProcessor();
-    return 0;
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    processor->setStateInformation (data, (int) size);
+    auto& processor = fixture().processor;
+    processor.setStateInformation (data, (int) size);
 
     juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
+    processor.getStateInformation (saved);
     if (! juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid())
         std::abort();
-    for (auto* parameter : processor->getParameters())
+    for (auto* parameter : processor.getParameters())
     {
         const auto value = parameter->getValue();
         if (! (value >= 0.0f && value <= 1.0f))

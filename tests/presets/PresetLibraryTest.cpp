@@ -214,6 +214,28 @@ TEST_F (Library, ReadingAppliesNamedValuesOnTopOfTheCurrentOnes)
     }
 }
 
+// Bytes that are not UTF-8 are no preset: neither applied nor listed, and never parsed (the XML
+// parser can loop without end on some of them, as fuzzing found).
+TEST_F (Library, BytesThatAreNotUtf8AreNoPreset)
+{
+    const auto text = presetText ("ZEPHIN", { { mainID, "42.0" } }).toStdString();
+    const std::string damaged[] {
+        text.substr (0, 60) + "\xff\xfe" + text.substr (60),
+        text + "<?xm\xff\xff\xff\xff\xff\xff\xff\xffn=\"1.0\"?>",
+        "\xc3" + text,
+    };
+    for (const auto& bytes : damaged)
+    {
+        setAwayFromDefaults();
+        const auto file = scratch().getChildFile ("Damaged.xml");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        library.loadPresetFile (file.getFullPathName());
+        library.applyPresetData (bytes.data(), (int) bytes.size());
+        expectValues (getAll(), awayFromDefaults());
+        EXPECT_EQ (PresetLibrary::readPresetText (file), "");
+    }
+}
+
 TEST_F (Library, PathsThatNameNoFileChangeNothing)
 {
     const auto document = presetText ("ZEPHIN", { { mainID, "42.0" } });
