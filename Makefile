@@ -44,7 +44,7 @@ build-sanitizers: deps
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
 test-sanitizers: build-sanitizers
-	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
 
 # ThreadSanitizer over the concurrency test.
 test-threads: deps
@@ -72,7 +72,7 @@ test-windows: build windows
 
 # Longer fuzzing runs: make fuzz FUZZ_SECONDS=3600
 fuzz: build-sanitizers
-	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^fuzz-'
+	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 # The editor as users see it, for the README: a temporary home keeps the preset folder out of yours.
 screenshot: build
