@@ -37,7 +37,7 @@ test: test-release test-sanitizers test-threads test-windows
 test-release: build
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# AddressSanitizer and UndefinedBehaviorSanitizer over every test, plus the fuzzers.
+# AddressSanitizer and UndefinedBehaviorSanitizer over every test; the fuzzers are built there too.
 build-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) \
 	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null

@@ -12,7 +12,6 @@ const juce::Identifier variablesType { "Variables" };
 const juce::Identifier settingType { "Parameter" };
 const juce::Identifier settingId { "id" };
 const juce::Identifier valueProperty { "value" };
-const juce::Identifier parameterType { "PARAM" };
 
 // JUCE 7's VST3 wrapper publishes a one-entry program list, and VST3 hosts reject a program
 // without a name.
@@ -216,9 +215,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // A damaged block can carry a value that is not a number, which no parameter range can
-    // clamp; such a parameter takes its default, like one whose value is missing.
+    // clamp; such a parameter takes its default, like one whose value is missing. (The parameter
+    // state finds a parameter's child by its id, whatever the child's type.)
     for (auto child : tree)
-        if (child.hasType (parameterType) && std::isnan ((double) child.getProperty (valueProperty)))
+        if (std::isnan ((double) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
 
     treeState.replaceState (tree);

@@ -166,6 +166,13 @@ TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
     tree.getChildWithProperty ("id", clipDrive1ID).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     tree.getChildWithProperty ("id", bodyID).setProperty ("value", "nan", nullptr);
     tree.getChildWithProperty ("id", mainID).setProperty ("value", std::numeric_limits<double>::infinity(), nullptr);
+    // The parameter state finds a parameter's child by its id, whatever the child's type.
+    auto renamed = tree.getChildWithProperty ("id", punchID);
+    tree.removeChild (renamed, nullptr);
+    juce::ValueTree other ("RAM");
+    other.copyPropertiesFrom (renamed, nullptr);
+    other.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    tree.addChild (other, 0, nullptr);
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
 
@@ -175,6 +182,7 @@ TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
     expected[clipDrive1ID] = 0.0f;
     expected[bodyID] = 0.0f;
     expected[mainID] = 100.0f;
+    expected[punchID] = 0.0f;
     EXPECT_EQ (values (target), expected);
 }
 
