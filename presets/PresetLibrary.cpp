@@ -188,3 +188,16 @@ std::vector<PresetEntry> PresetLibrary::findFactoryPresets()
                       [] (const PresetEntry& a, const PresetEntry& b) { return a.name.compare (b.name) < 0; });
     return entries;
 }
+
+bool PresetLibrary::applyFactoryPreset (const juce::String& name)
+{
+    for (const auto& entry : findFactoryPresets())
+    {
+        if (entry.name == name)
+        {
+            applyPresetData (entry.data, entry.size);
+            return true;
+        }
+    }
+    return false;
+}

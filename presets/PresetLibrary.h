@@ -51,6 +51,9 @@ public:
     // The embedded factory presets, sorted by name.
     static std::vector<PresetEntry> findFactoryPresets();
 
+    // Applies the factory preset of that name; false when there is none.
+    bool applyFactoryPreset (const juce::String& name);
+
     // The file at a full path; no file for an empty or relative path, which would otherwise
     // depend on the host's working directory.
     static juce::File fileAt (const juce::String& path);

@@ -1,3 +1,5 @@
+#include "PresetTestSupport.h"
+
 #include <X11/Xlib.h>
 
 // JUCE installs its X error handler only in applications. Under a display without a window

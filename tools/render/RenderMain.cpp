@@ -113,16 +113,8 @@ Options parseArguments (const juce::StringArray& args)
 
 void applyFactoryPreset (PluginProcessor& processor, const juce::String& name)
 {
-    for (const auto& entry : PresetLibrary::findFactoryPresets())
-    {
-        if (entry.name == name)
-        {
-            PresetLibrary library (processor.treeState, processor.variableTree);
-            library.applyPresetData (entry.data, entry.size);
-            return;
-        }
-    }
-    throw Failure { "unknown preset \"" + name + "\" (see --list-presets)" };
+    if (! PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (name))
+        throw Failure { "unknown preset \"" + name + "\" (see --list-presets)" };
 }
 
 void applySetting (PluginProcessor& processor, const juce::String& id, const juce::String& text)

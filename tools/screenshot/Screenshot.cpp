@@ -18,9 +18,7 @@ int main (int argc, char* argv[])
 
     PluginProcessor processor;
     const juce::String presetName ("MIX FINISHER");
-    for (const auto& entry : PresetLibrary::findFactoryPresets())
-        if (entry.name == presetName)
-            PresetLibrary (processor.treeState, processor.variableTree).applyPresetData (entry.data, entry.size);
+    PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (presetName);
     processor.variableTree.setProperty ("currentPreset", presetName, nullptr);
     processor.treeState.getParameter ("inputID")->setValueNotifyingHost (0.64f);
 
