@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -32,6 +33,18 @@ juce::File withPresetExtension (const juce::File& file)
     const auto extensionStart = name.lastIndexOfChar ('.');
     const auto extensionLength = extensionStart >= 0 ? name.length() - extensionStart : 0;
     return juce::File (file.getFullPathName().dropLastCharacters (extensionLength) + ".xml");
+}
+// Whether a processing instruction ("<?...") follows the start of the document element; before it,
+// in the prolog, the declaration and other instructions are harmless.
+bool hasInstructionInsideElements (std::string_view text)
+{
+    for (auto start = text.find ('<'); start != std::string_view::npos; start = text.find ('<', start + 1))
+    {
+        const auto next = start + 1 < text.size() ? text[start + 1] : '\0';
+        if (next != '?' && next != '!')
+            return text.find ("<?", start) != std::string_view::npos;
+    }
+    return false;
 }
 } // namespace
 
@@ -153,9 +166,11 @@ juce::String PresetLibrary::readPresetText (const juce::File& file)
 
 juce::String PresetLibrary::presetText (const char* data, size_t size)
 {
-    // JUCE's XML parser can loop without end on malformed UTF-8.
+    // JUCE's XML parser can loop without end on malformed UTF-8, and on a processing instruction
+    // followed by text inside an element. Preset documents have neither.
     if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) size)
+        || hasInstructionInsideElements ({ data, size }))
         return {};
     return juce::String::fromUTF8 (data, (int) size);
 }

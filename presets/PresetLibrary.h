@@ -43,8 +43,9 @@ public:
     // product word. Loading is more lenient about the tag's letter case.
     static bool isListedPreset (const juce::String& text);
 
-    // The text of a preset file or of embedded preset bytes; empty when the bytes are not
-    // UTF-8, which no preset document is (and which the XML parser must never see).
+    // The text of a preset file or of embedded preset bytes; empty when the bytes are not UTF-8
+    // or carry a processing instruction inside the document element. No preset document does,
+    // and JUCE's XML parser must never see them: it can loop without end on both.
     static juce::String readPresetText (const juce::File& file);
     static juce::String presetText (const char* data, size_t size);
 

@@ -214,16 +214,27 @@ TEST_F (Library, ReadingAppliesNamedValuesOnTopOfTheCurrentOnes)
     }
 }
 
-// Bytes that are not UTF-8 are no preset: neither applied nor listed, and never parsed (the XML
-// parser can loop without end on some of them, as fuzzing found).
-TEST_F (Library, BytesThatAreNotUtf8AreNoPreset)
+// Bytes that are not UTF-8, and processing instructions inside the document element, are no
+// preset: neither applied nor listed, and never parsed (the XML parser loops without end on some
+// of them, as fuzzing found). Instructions before the document element are read as before.
+TEST_F (Library, TextsTheXmlParserCannotReadAreNoPreset)
 {
     const auto text = presetText ("ZEPHIN", { { mainID, "42.0" } }).toStdString();
+    const auto rootStart = text.find ("<ZEPHIN>");
+    const auto insideRoot = rootStart + 10;
     const std::string damaged[] {
         text.substr (0, 60) + "\xff\xfe" + text.substr (60),
         text + "<?xm\xff\xff\xff\xff\xff\xff\xff\xffn=\"1.0\"?>",
         "\xc3" + text,
+        text.substr (0, insideRoot) + "<?xml version=\"1.0\"?>\r\nbodyID=\"25.1\"" + text.substr (insideRoot),
+        text.substr (0, insideRoot) + "<?x?>" + text.substr (insideRoot),
     };
+
+    const auto withLeadingInstruction = text.substr (0, rootStart) + "<?editor colour=\"1\"?>\r\n" + text.substr (rootStart);
+    setAwayFromDefaults();
+    library.applyPresetData (withLeadingInstruction.data(), (int) withLeadingInstruction.size());
+    EXPECT_EQ (getAll().at (mainID), 42.0f);
+
     for (const auto& bytes : damaged)
     {
         setAwayFromDefaults();
