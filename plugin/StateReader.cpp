@@ -30,16 +30,24 @@ private:
 
     uint8_t readByte() { return pos < end ? data[pos++] : 0; }
 
-    // Mirrors InputStream::readString: up to a zero byte or the end of the data.
-    bool readString()
+    // Mirrors InputStream::readString: up to a zero byte or the end of the data. A type or
+    // property name that is not UTF-8 is damage: JUCE's writer counts such a name's bytes as
+    // decoded characters, so a save of it would not read back.
+    bool readName()
     {
         const auto start = pos;
         while (pos < end && data[pos] != 0)
             ++pos;
-        const bool notEmpty = pos > start;
+        const auto length = pos - start;
         if (pos < end)
             ++pos;
-        return notEmpty;
+
+        if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data + start), (int) length))
+        {
+            fail (start);
+            return false;
+        }
+        return length > 0;
     }
 
     // Mirrors InputStream::readCompressedInt.
@@ -117,7 +125,7 @@ private:
             fail (start);
             return false;
         }
-        if (! readString())
+        if (! readName())
             return false;
 
         auto countStart = pos;
@@ -127,7 +135,7 @@ private:
         if (! plausibleCount (numProperties, countStart))
             return true;
         for (int64_t i = 0; i < numProperties && ! failed(); ++i)
-            if (readString())
+            if (readName())
                 value (depth + 1);
 
         countStart = pos;

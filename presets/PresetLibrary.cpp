@@ -34,6 +34,33 @@ juce::File withPresetExtension (const juce::File& file)
     const auto extensionLength = extensionStart >= 0 ? name.length() - extensionStart : 0;
     return juce::File (file.getFullPathName().dropLastCharacters (extensionLength) + ".xml");
 }
+// The number a value text starts with, read as JUCE reads numbers. JUCE's reader overflows an
+// int on an exponent of ten digits or more; every exponent beyond four digits already gives
+// infinity or zero, so a longer one is read as 9999 with its sign.
+double readNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p.isDigit() || *p == '.')
+        ++p;
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0')
+        ++p;
+    const auto digitsStart = p;
+    while (p.isDigit())
+        ++p;
+    if (p.getAddress() - digitsStart.getAddress() <= 4)
+        return text.getDoubleValue();
+
+    return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
+}
+
 // Whether a processing instruction ("<?...") follows the start of the document element; before it,
 // in the prolog, the declaration and other instructions are harmless.
 bool hasInstructionInsideElements (std::string_view text)
@@ -149,7 +176,7 @@ void PresetLibrary::applyPreset (const juce::XmlElement& root)
 
             // "nan" reads as not-a-number, which the range cannot clamp and which would reach
             // the audio path; such a value leaves the parameter alone.
-            const auto value = (float) child->getAttributeValue (i).getDoubleValue();
+            const auto value = (float) readNumber (child->getAttributeValue (i));
             if (! std::isnan (value))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }

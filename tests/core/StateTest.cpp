@@ -28,6 +28,15 @@ juce::ValueTree decode (const juce::MemoryBlock& block)
     return juce::ValueTree::readFromData (block.getData(), block.getSize());
 }
 
+// A block from its bytes, written out in the binary value-tree encoding.
+juce::MemoryBlock encode (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block;
+    for (auto b : bytes)
+        block.append (&b, 1);
+    return block;
+}
+
 constexpr auto set = zephintest::setPlain;
 
 float get (PluginProcessor& p, const char* id)
@@ -244,13 +253,6 @@ TEST_F (StateTest, DamagedBlocksNeverCrashAndLeaveAUsableState)
 // reader reserve gigabytes or recurse without end.
 TEST (State, ImplausibleCountsEndTheTreeWhereTheyStand)
 {
-    const auto encode = [] (std::initializer_list<int> bytes)
-    {
-        juce::MemoryBlock block;
-        for (auto b : bytes)
-            block.append (&b, 1);
-        return block;
-    };
     const auto hugeChildCount = encode ({ 'P', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f });
     const auto hugeBinaryValue = encode ({ 'P', 0, 1, 1, 'v', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 1, 2, 0 });
     const auto hugeArray = encode ({ 'P', 0, 1, 1, 'v', 0, 1, 2, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0 });
@@ -268,4 +270,24 @@ TEST (State, ImplausibleCountsEndTheTreeWhereTheyStand)
         const auto tree = decode (save (target));
         EXPECT_EQ (tree.getType().toString(), juce::String (block[0] == 'T' ? "T" : "P"));
     }
+}
+
+// JUCE writes a name that is not UTF-8 with the wrong length, so a save of such a tree would not
+// read back: the name counts as damage, and what came before it is restored and saved soundly.
+TEST (State, ANameThatIsNotUtf8EndsTheTreeWhereItStands)
+{
+    const auto block = encode ({ 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', 0, 0, 1, 2,
+                                 'P', 'A', 'R', 'A', 'M', 0, 1, 2,
+                                 'i', 'd', 0, 1, 8, 5, 'm', 'a', 'i', 'n', 'I', 'D', 0,
+                                 'v', 'a', 'l', 'u', 'e', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0,
+                                 'P', 'A', 'R', 'A', 'M', 0, 1, 1,
+                                 'Q', 0x80, 'P', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0 });
+    PluginProcessor target;
+    restore (target, block);
+    ASSERT_EQ (get (target, mainID), 40.0f);
+
+    PluginProcessor again;
+    restore (again, save (target));
+    EXPECT_EQ (get (again, mainID), 40.0f);
+    EXPECT_EQ (decode (save (again)).getNumChildren(), decode (save (target)).getNumChildren());
 }
