@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -61,17 +62,40 @@ double readNumber (const juce::String& text)
     return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
 }
 
-// Whether a processing instruction ("<?...") follows the start of the document element; before it,
-// in the prolog, the declaration and other instructions are harmless.
-bool hasInstructionInsideElements (std::string_view text)
+// Whether JUCE's XML parser (7.0.5) can read the text without looping forever or reading past
+// its end. It cannot on a few malformed documents, none of them a preset:
+// - a processing instruction followed by text inside an element (it loops; instructions before
+//   the document element are harmless);
+// - a hexadecimal character reference cut off by the end of the text (it steps over the end);
+// - an entity whose name starts with "<", and a document type declaration: it parses the text
+//   of such entities again, which can end in a cut-off reference.
+// The bytes must also be UTF-8 without a zero byte (checked by the caller for the former):
+// the parser can step over the end of broken sequences, and a zero ends the text early.
+bool xmlParserCanRead (std::string_view text)
 {
+    if (text.find ('\0') != std::string_view::npos || text.find ("<!DOCTYPE") != std::string_view::npos
+        || text.find ("&<") != std::string_view::npos)
+        return false;
+
     for (auto start = text.find ('<'); start != std::string_view::npos; start = text.find ('<', start + 1))
     {
         const auto next = start + 1 < text.size() ? text[start + 1] : '\0';
         if (next != '?' && next != '!')
-            return text.find ("<?", start) != std::string_view::npos;
+        {
+            if (text.find ("<?", start) != std::string_view::npos)
+                return false;
+            break;
+        }
     }
-    return false;
+
+    const auto reference = text.rfind ("&#");
+    if (reference != std::string_view::npos && reference + 2 < text.size()
+        && (text[reference + 2] == 'x' || text[reference + 2] == 'X'))
+    {
+        const auto digits = text.substr (reference + 3);
+        return ! std::all_of (digits.begin(), digits.end(), [] (char c) { return std::isxdigit ((unsigned char) c) != 0; });
+    }
+    return true;
 }
 } // namespace
 
@@ -193,11 +217,8 @@ juce::String PresetLibrary::readPresetText (const juce::File& file)
 
 juce::String PresetLibrary::presetText (const char* data, size_t size)
 {
-    // JUCE's XML parser can loop without end on malformed UTF-8, and on a processing instruction
-    // followed by text inside an element. Preset documents have neither.
     if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) size)
-        || hasInstructionInsideElements ({ data, size }))
+        || ! juce::CharPointer_UTF8::isValidString (data, (int) size) || ! xmlParserCanRead ({ data, size }))
         return {};
     return juce::String::fromUTF8 (data, (int) size);
 }

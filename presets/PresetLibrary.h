@@ -43,9 +43,9 @@ public:
     // product word. Loading is more lenient about the tag's letter case.
     static bool isListedPreset (const juce::String& text);
 
-    // The text of a preset file or of embedded preset bytes; empty when the bytes are not UTF-8
-    // or carry a processing instruction inside the document element. No preset document does,
-    // and JUCE's XML parser must never see them: it can loop without end on both.
+    // The text of a preset file or of embedded preset bytes; empty for bytes that JUCE's XML
+    // parser cannot read safely (not UTF-8, or one of a few malformed documents on which it
+    // loops or reads past the end), which no preset is.
     static juce::String readPresetText (const juce::File& file);
     static juce::String presetText (const char* data, size_t size);
 

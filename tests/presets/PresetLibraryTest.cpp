@@ -217,26 +217,35 @@ TEST_F (Library, ReadingAppliesNamedValuesOnTopOfTheCurrentOnes)
     }
 }
 
-// Bytes that are not UTF-8, and processing instructions inside the document element, are no
-// preset: neither applied nor listed, and never parsed (the XML parser loops without end on some
-// of them, as fuzzing found). Instructions before the document element are read as before.
+// Texts on which the XML parser loops without end or reads past the end (as fuzzing found) are
+// no preset: neither applied nor listed, and never parsed. Instructions before the document
+// element, and complete character references, are read as before.
 TEST_F (Library, TextsTheXmlParserCannotReadAreNoPreset)
 {
     const auto text = presetText ("ZEPHIN", { { mainID, "42.0" } }).toStdString();
     const auto rootStart = text.find ("<ZEPHIN>");
     const auto insideRoot = rootStart + 10;
+    const auto withInsideRoot = [&] (const std::string& insert) { return text.substr (0, insideRoot) + insert + text.substr (insideRoot); };
     const std::string damaged[] {
         text.substr (0, 60) + "\xff\xfe" + text.substr (60),
         text + "<?xm\xff\xff\xff\xff\xff\xff\xff\xffn=\"1.0\"?>",
         "\xc3" + text,
-        text.substr (0, insideRoot) + "<?xml version=\"1.0\"?>\r\nbodyID=\"25.1\"" + text.substr (insideRoot),
-        text.substr (0, insideRoot) + "<?x?>" + text.substr (insideRoot),
+        withInsideRoot (std::string ("\r\n\0\xff", 4)),
+        withInsideRoot ("<?xml version=\"1.0\"?>\r\nbodyID=\"25.1\""),
+        withInsideRoot ("<?x?>"),
+        text.substr (0, insideRoot) + "&#x",
+        text.substr (0, insideRoot) + "<Parameter bodyID=\"&#x3",
+        withInsideRoot ("&<b>&#x41;"),
+        text.substr (0, rootStart) + "<!DOCTYPE ZEPHIN [<!ENTITY e \"<b>&#x\">]>" + withInsideRoot ("&e;").substr (rootStart),
     };
 
-    const auto withLeadingInstruction = text.substr (0, rootStart) + "<?editor colour=\"1\"?>\r\n" + text.substr (rootStart);
-    setAwayFromDefaults();
-    library.applyPresetData (withLeadingInstruction.data(), (int) withLeadingInstruction.size());
-    EXPECT_EQ (getAll().at (mainID), 42.0f);
+    for (const auto& readable : { text.substr (0, rootStart) + "<?editor colour=\"1\"?>\r\n" + text.substr (rootStart),
+                                  withInsideRoot ("&#x41;&#65;&amp;") })
+    {
+        setAwayFromDefaults();
+        library.applyPresetData (readable.data(), (int) readable.size());
+        EXPECT_EQ (getAll().at (mainID), 42.0f) << readable;
+    }
 
     for (const auto& bytes : damaged)
     {
