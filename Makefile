@@ -37,14 +37,14 @@ test: test-release test-sanitizers test-threads test-windows
 test-release: build
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
-# AddressSanitizer and UndefinedBehaviorSanitizer over every test; the fuzzers are built there too.
+# AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
 build-sanitizers: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) \
 	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
 test-sanitizers: build-sanitizers
-	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS) -LE fuzz
+	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the concurrency test.
 test-threads: deps

@@ -272,22 +272,33 @@ TEST (State, ImplausibleCountsEndTheTreeWhereTheyStand)
     }
 }
 
-// JUCE writes a name that is not UTF-8 with the wrong length, so a save of such a tree would not
-// read back: the name counts as damage, and what came before it is restored and saved soundly.
-TEST (State, ANameThatIsNotUtf8EndsTheTreeWhereItStands)
+// JUCE writes a name that is not well-formed UTF-8 with the wrong length, so a save of such a
+// tree would not read back: the name counts as damage, and what came before it is restored and
+// saved soundly.
+TEST (State, ANameThatIsNotWellFormedUtf8EndsTheTreeWhereItStands)
 {
-    const auto block = encode ({ 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', 0, 0, 1, 2,
-                                 'P', 'A', 'R', 'A', 'M', 0, 1, 2,
-                                 'i', 'd', 0, 1, 8, 5, 'm', 'a', 'i', 'n', 'I', 'D', 0,
-                                 'v', 'a', 'l', 'u', 'e', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0,
-                                 'P', 'A', 'R', 'A', 'M', 0, 1, 1,
-                                 'Q', 0x80, 'P', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0 });
-    PluginProcessor target;
-    restore (target, block);
-    ASSERT_EQ (get (target, mainID), 40.0f);
+    const std::initializer_list<int> prefix { 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', 0, 0, 1, 2,
+                                              'P', 'A', 'R', 'A', 'M', 0, 1, 2,
+                                              'i', 'd', 0, 1, 8, 5, 'm', 'a', 'i', 'n', 'I', 'D', 0,
+                                              'v', 'a', 'l', 'u', 'e', 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0,
+                                              'P', 'A', 'R', 'A', 'M', 0, 1, 1 };
+    const std::initializer_list<int> names[] { { 'Q', 0x80, 'P' },       // a lone continuation byte
+                                               { 'Q', 0xc1, 0xab, 'P' }, // an overlong 'k'
+                                               { 'Q', 0xed, 0xa0, 0x80 } }; // a surrogate
+    for (const auto& name : names)
+    {
+        auto block = encode (prefix);
+        block.append (encode (name).getData(), name.size());
+        const auto rest = encode ({ 0, 1, 9, 4, 0, 0, 0, 0, 0, 0, 0x44, 0x40, 0 });
+        block.append (rest.getData(), rest.getSize());
 
-    PluginProcessor again;
-    restore (again, save (target));
-    EXPECT_EQ (get (again, mainID), 40.0f);
-    EXPECT_EQ (decode (save (again)).getNumChildren(), decode (save (target)).getNumChildren());
+        PluginProcessor target;
+        restore (target, block);
+        ASSERT_EQ (get (target, mainID), 40.0f);
+
+        PluginProcessor again;
+        restore (again, save (target));
+        EXPECT_EQ (get (again, mainID), 40.0f);
+        EXPECT_EQ (decode (save (again)).getNumChildren(), decode (save (target)).getNumChildren());
+    }
 }
