@@ -23,6 +23,20 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
                                                         juce::NormalisableRange<float> (min, max, 0.01f, 1.0f, false),
                                                         0.0f);
 }
+// JUCE turns properties into text in places (a parameter child's id, for one), which is
+// undefined for a NaN number: a damaged tree loses every such property, at any depth.
+void removeNotANumbers (juce::ValueTree tree)
+{
+    for (int i = tree.getNumProperties(); --i >= 0;)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (const auto& value = tree.getProperty (name); value.isDouble() && std::isnan ((double) value))
+            tree.removeProperty (name, nullptr);
+    }
+
+    for (auto child : tree)
+        removeNotANumbers (child);
+}
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -220,6 +234,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto child : tree)
         if (std::isnan ((double) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
+    removeNotANumbers (tree);
 
     treeState.replaceState (tree);
     // The settings node inside the restored tree becomes the live one, so the preset menu

@@ -182,6 +182,12 @@ TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
     other.copyPropertiesFrom (renamed, nullptr);
     other.setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     tree.addChild (other, 0, nullptr);
+    // A child whose id is not a number names no parameter, and JUCE must never print it.
+    juce::ValueTree nameless ("PARAM");
+    nameless.setProperty ("id", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    nameless.setProperty ("value", 1.0, nullptr);
+    tree.addChild (nameless, 0, nullptr);
+    tree.getChildWithName ("Variables").setProperty ("presetFolder", std::numeric_limits<double>::quiet_NaN(), nullptr);
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
 
@@ -193,6 +199,8 @@ TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
     expected[mainID] = 100.0f;
     expected[punchID] = 0.0f;
     EXPECT_EQ (values (target), expected);
+    EXPECT_FALSE (target.variableTree.hasProperty ("presetFolder"));
+    EXPECT_EQ (target.variableTree.getProperty ("currentPreset").toString(), "MIX FINISHER");
 }
 
 TEST_F (StateTest, EveryRestoreClearsTheUndoHistory)
