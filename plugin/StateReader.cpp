@@ -1,52 +1,11 @@
 #include "plugin/StateReader.h"
 
+#include "plugin/Utf8.h"
+
 namespace
 {
 // Far deeper than any state the plug-in writes (root, settings, settings entries).
 constexpr int maxNesting = 32;
-
-// Whether the bytes are UTF-8 without overlong forms, surrogates or values beyond U+10FFFF:
-// exactly the texts that come back byte for byte when decoded and encoded again.
-bool isWellFormedUtf8 (const uint8_t* bytes, size_t length)
-{
-    for (size_t i = 0; i < length;)
-    {
-        const auto lead = bytes[i];
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        // Continuation bytes follow; the first of them has a narrower range after some leads.
-        size_t continuations = 0;
-        uint8_t firstLow = 0x80, firstHigh = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            continuations = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            continuations = 2;
-            firstLow = lead == 0xe0 ? 0xa0 : 0x80;
-            firstHigh = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            continuations = 3;
-            firstLow = lead == 0xf0 ? 0x90 : 0x80;
-            firstHigh = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            return false;
-
-        if (length - i - 1 < continuations || bytes[i + 1] < firstLow || bytes[i + 1] > firstHigh)
-            return false;
-        for (size_t k = 2; k <= continuations; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-        i += continuations + 1;
-    }
-    return true;
-}
 
 // Walks the encoding exactly as juce::ValueTree::readFromStream does, without building
 // anything, and remembers where the first implausible element starts.
@@ -85,7 +44,7 @@ private:
         if (pos < end)
             ++pos;
 
-        if (! isWellFormedUtf8 (data + start, length))
+        if (! isWellFormedUtf8 (reinterpret_cast<const char*> (data + start), length))
         {
             fail (start);
             return false;

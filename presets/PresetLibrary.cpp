@@ -1,6 +1,7 @@
 #include "presets/PresetLibrary.h"
 
 #include "BinaryData.h"
+#include "plugin/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,8 +70,9 @@ double readNumber (const juce::String& text)
 // - a hexadecimal character reference cut off by the end of the text (it steps over the end);
 // - an entity whose name starts with "<", and a document type declaration: it parses the text
 //   of such entities again, which can end in a cut-off reference.
-// The bytes must also be UTF-8 without a zero byte (checked by the caller for the former):
-// the parser can step over the end of broken sequences, and a zero ends the text early.
+// The bytes must also be well-formed UTF-8 without a zero byte (checked by the caller for the
+// former): the parser can step over the end of broken sequences, reads an overlong "<" as "<",
+// and a zero ends the text early.
 bool xmlParserCanRead (std::string_view text)
 {
     if (text.find ('\0') != std::string_view::npos || text.find ("<!DOCTYPE") != std::string_view::npos
@@ -218,7 +220,7 @@ juce::String PresetLibrary::readPresetText (const juce::File& file)
 juce::String PresetLibrary::presetText (const char* data, size_t size)
 {
     if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) size) || ! xmlParserCanRead ({ data, size }))
+        || ! isWellFormedUtf8 (data, size) || ! xmlParserCanRead ({ data, size }))
         return {};
     return juce::String::fromUTF8 (data, (int) size);
 }

@@ -233,6 +233,7 @@ TEST_F (Library, TextsTheXmlParserCannotReadAreNoPreset)
         withInsideRoot (std::string ("\r\n\0\xff", 4)),
         withInsideRoot ("<?xml version=\"1.0\"?>\r\nbodyID=\"25.1\""),
         withInsideRoot ("<?x?>"),
+        withInsideRoot ("\xc0\xbc?x?>b"), // an overlong "<"
         text.substr (0, insideRoot) + "&#x",
         text.substr (0, insideRoot) + "<Parameter bodyID=\"&#x3",
         withInsideRoot ("&<b>&#x41;"),
