@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -63,11 +64,36 @@ double readNumber (const juce::String& text)
     return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
 }
 
+// Whether "&#" is followed by a complete reference to a character: decimal or "x" and hexadecimal
+// digits, then ";", naming a value from 1 to U+10FFFF.
+bool isCharacterReference (std::string_view afterHash)
+{
+    const auto hexadecimal = ! afterHash.empty() && (afterHash[0] == 'x' || afterHash[0] == 'X');
+    const auto digits = afterHash.substr (hexadecimal ? 1 : 0);
+    const auto base = hexadecimal ? 16u : 10u;
+    const size_t maxDigits = hexadecimal ? 6 : 7;
+
+    std::uint32_t value = 0;
+    size_t count = 0;
+    for (; count < digits.size() && count <= maxDigits; ++count)
+    {
+        const auto c = (unsigned char) digits[count];
+        const auto digit = std::isdigit (c) ? c - '0' : (hexadecimal && std::isxdigit (c) ? (std::tolower (c) - 'a' + 10) : -1);
+        if (digit < 0)
+            break;
+        value = value * base + (std::uint32_t) digit;
+    }
+
+    return count > 0 && count <= maxDigits && count < digits.size() && digits[count] == ';' && value >= 1 && value <= 0x10ffff;
+}
+
 // Whether JUCE's XML parser (7.0.5) can read the text without looping forever or reading past
 // its end. It cannot on a few malformed documents, none of them a preset:
 // - a processing instruction followed by text inside an element (it loops; instructions before
 //   the document element are harmless);
-// - a hexadecimal character reference cut off by the end of the text (it steps over the end);
+// - a character reference that is cut off (it steps over the end of the text), has other
+//   characters among its decimal digits (it reads them as digits) or names no character (it
+//   writes bytes that are not UTF-8, which later readers step over the end of);
 // - an entity whose name starts with "<", and a document type declaration: it parses the text
 //   of such entities again, which can end in a cut-off reference.
 // The bytes must also be well-formed UTF-8 without a zero byte (checked by the caller for the
@@ -90,13 +116,9 @@ bool xmlParserCanRead (std::string_view text)
         }
     }
 
-    const auto reference = text.rfind ("&#");
-    if (reference != std::string_view::npos && reference + 2 < text.size()
-        && (text[reference + 2] == 'x' || text[reference + 2] == 'X'))
-    {
-        const auto digits = text.substr (reference + 3);
-        return ! std::all_of (digits.begin(), digits.end(), [] (char c) { return std::isxdigit ((unsigned char) c) != 0; });
-    }
+    for (auto reference = text.find ("&#"); reference != std::string_view::npos; reference = text.find ("&#", reference + 2))
+        if (! isCharacterReference (text.substr (reference + 2)))
+            return false;
     return true;
 }
 } // namespace

@@ -237,11 +237,13 @@ TEST_F (Library, TextsTheXmlParserCannotReadAreNoPreset)
         text.substr (0, insideRoot) + "&#x",
         text.substr (0, insideRoot) + "<Parameter bodyID=\"&#x3",
         withInsideRoot ("&<b>&#x41;"),
+        withInsideRoot ("<Parameter bodyID=\"6&#111hh;\"/>"),
+        withInsideRoot ("<Parameter bodyID=\"6&#x110000;\"/>"),
         text.substr (0, rootStart) + "<!DOCTYPE ZEPHIN [<!ENTITY e \"<b>&#x\">]>" + withInsideRoot ("&e;").substr (rootStart),
     };
 
     for (const auto& readable : { text.substr (0, rootStart) + "<?editor colour=\"1\"?>\r\n" + text.substr (rootStart),
-                                  withInsideRoot ("&#x41;&#65;&amp;") })
+                                  withInsideRoot ("&#x41;&#65;&#X10FFFF;&amp;") })
     {
         setAwayFromDefaults();
         library.applyPresetData (readable.data(), (int) readable.size());
