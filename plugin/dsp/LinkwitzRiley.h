@@ -78,7 +78,7 @@ private:
 // The low-pass output of the same filter in double precision, each section as a state-space
 // step, for a band that need not match JUCE's arithmetic to the bit: run alone, the ladder's
 // long chain of dependent operations from one sample to the next sets its pace, and this
-// form's chain is a third as long.
+// form, taking two samples per step, has a sixth of that chain per sample.
 class LinkwitzRileyLowPass
 {
 public:

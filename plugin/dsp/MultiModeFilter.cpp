@@ -214,19 +214,40 @@ void MultiModeFilter::processChunk (float* const* samples, const float* const* g
     Pair z1 { s1[0], s1[(size_t) second] };
     Pair z2 { s2[0], s2[(size_t) second] };
 
-    for (size_t i = 0; i < n; ++i)
+    // The mode's output from the sample, its gain step and the filter's response to it.
+    const auto shape = [&] (Pair x, Pair gainStep, Pair filtered)
+    {
+        if constexpr (filterMode == FilterMode::lowShelf || filterMode == FilterMode::highShelf)
+            return x + gainStep * filtered;
+        else if constexpr (filterMode == FilterMode::bandShelf)
+            return x + twoRc * filtered * gainStep;
+        else
+            return filtered;
+    };
+
+    constexpr auto lowOutput = filterMode == FilterMode::lowShelf || filterMode == FilterMode::lowPass;
+    const auto& row = filterMode == FilterMode::bandShelf ? k.bp : (lowOutput ? k.lp : k.hp);
+    const SvfTwoSteps two (k, row);
+
+    size_t i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const Pair x0 { io[0][i], io[1][i] };
+        const Pair x1 { io[0][i + 1], io[1][i + 1] };
+        const auto y0 = shape (x0, Pair { gainRow[0][i], gainRow[1][i] }, SvfSteps::apply (row, x0, z1, z2));
+        const auto y1 = shape (x1, Pair { gainRow[0][i + 1], gainRow[1][i + 1] }, SvfTwoSteps::apply (two.second, x0, x1, z1, z2));
+        two.advance (x0, x1, z1, z2);
+
+        io[0][i] = (float) y0[0];
+        io[1][i] = (float) y0[1];
+        io[0][i + 1] = (float) y1[0];
+        io[1][i + 1] = (float) y1[1];
+    }
+
+    for (; i < n; ++i)
     {
         const Pair x { io[0][i], io[1][i] };
-        const Pair gainStep { gainRow[0][i], gainRow[1][i] };
-        const auto apply = [&] (const SvfSteps::Row& row) { return SvfSteps::apply (row, x, z1, z2); };
-        Pair y {};
-
-        if constexpr (filterMode == FilterMode::lowShelf)  y = x + gainStep * apply (k.lp);
-        if constexpr (filterMode == FilterMode::highPass)  y = apply (k.hp);
-        if constexpr (filterMode == FilterMode::bandShelf) y = x + twoRc * apply (k.bp) * gainStep;
-        if constexpr (filterMode == FilterMode::lowPass)   y = apply (k.lp);
-        if constexpr (filterMode == FilterMode::highShelf) y = x + gainStep * apply (k.hp);
-
+        const auto y = shape (x, Pair { gainRow[0][i], gainRow[1][i] }, SvfSteps::apply (row, x, z1, z2));
         k.advance (x, z1, z2);
 
         io[0][i] = (float) y[0];

@@ -48,3 +48,43 @@ private:
         return { Pair { x, x }, Pair { state1, state1 }, Pair { state2, state2 } };
     }
 };
+
+// The same filter two samples at a time: one output at the second sample and the states two
+// samples on, each straight from the states before the first sample and the two inputs. A
+// state then waits on one step per two samples, which halves the dependency chain that sets a
+// filter loop's pace; the first sample's output is the single step's.
+struct SvfTwoSteps
+{
+    using Pair = SvfSteps::Pair;
+    using Row = std::array<Pair, 4>; // weights of the first input, the second, s1 and s2
+
+    // For the output that the given row of single steps gives.
+    SvfTwoSteps (const SvfSteps& single, const SvfSteps::Row& output) noexcept
+        : second (after (single, output)), s1 (after (single, single.s1)), s2 (after (single, single.s2))
+    {
+    }
+
+    // The input terms are added first: they do not wait on the previous step.
+    static Pair apply (const Row& weights, Pair x0, Pair x1, Pair state1, Pair state2) noexcept
+    {
+        return ((weights[0] * x0 + weights[1] * x1) + weights[3] * state2) + weights[2] * state1;
+    }
+
+    // Moves both states on by two samples with inputs x0 and x1.
+    void advance (Pair x0, Pair x1, Pair& state1, Pair& state2) const noexcept
+    {
+        const auto next1 = apply (s1, x0, x1, state1, state2);
+        state2 = apply (s2, x0, x1, state1, state2);
+        state1 = next1;
+    }
+
+    Row second, s1, s2;
+
+private:
+    // The weights of a row applied one sample later, after a single step.
+    static Row after (const SvfSteps& k, const SvfSteps::Row& row) noexcept
+    {
+        return { row[1] * k.s1[0] + row[2] * k.s2[0], row[0],
+                 row[1] * k.s1[1] + row[2] * k.s2[1], row[1] * k.s1[2] + row[2] * k.s2[2] };
+    }
+};
