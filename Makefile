@@ -81,7 +81,7 @@ screenshot: build
 	@echo "Wrote docs/editor.png"
 
 bench: build
-	@$(BUILD_DIR)/bench/zephin-bench
+	@$(XVFB) $(BUILD_DIR)/bench/zephin-bench
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(WIN_DIR)
