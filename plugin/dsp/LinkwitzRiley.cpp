@@ -148,6 +148,7 @@ void LinkwitzRileyLowPass::prepare (double sampleRate, float cutoffHz) noexcept
 {
     const auto [g, R2, h] = design (sampleRate, cutoffHz);
     steps = SvfSteps (g, R2, h);
+    twoSteps = SvfTwoSteps (steps);
     first1 = first2 = second1 = second2 = Pair {};
 }
 
@@ -159,7 +160,7 @@ void LinkwitzRileyLowPass::lowPass (float* const* input, float* const* output, s
     chunks::pairChannels (out, numChannels);
 
     const auto k = steps;
-    const SvfTwoSteps two (k, k.lp);
+    const auto two = twoSteps;
     auto a1 = pairedLanes (first1, numChannels), a2 = pairedLanes (first2, numChannels);
     auto b1 = pairedLanes (second1, numChannels), b2 = pairedLanes (second2, numChannels);
 
@@ -169,9 +170,9 @@ void LinkwitzRileyLowPass::lowPass (float* const* input, float* const* output, s
         const Pair x0 { in[0][i], in[1][i] };
         const Pair x1 { in[0][i + 1], in[1][i + 1] };
         const auto middle0 = SvfSteps::apply (k.lp, x0, a1, a2);
-        const auto middle1 = SvfTwoSteps::apply (two.second, x0, x1, a1, a2);
+        const auto middle1 = SvfTwoSteps::apply (two.lp, x0, x1, a1, a2);
         const auto low0 = SvfSteps::apply (k.lp, middle0, b1, b2);
-        const auto low1 = SvfTwoSteps::apply (two.second, middle0, middle1, b1, b2);
+        const auto low1 = SvfTwoSteps::apply (two.lp, middle0, middle1, b1, b2);
         two.advance (x0, x1, a1, a2);
         two.advance (middle0, middle1, b1, b2);
 

@@ -92,5 +92,6 @@ private:
     using Pair = chunks::DoublePair;
 
     SvfSteps steps;
+    SvfTwoSteps twoSteps;
     Pair first1 {}, first2 {}, second1 {}, second2 {}; // each section's two states, a lane per channel
 };

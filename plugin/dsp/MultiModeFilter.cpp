@@ -42,6 +42,7 @@ void MultiModeFilter::updateCoefficients() noexcept
     h = 1.0 / (1.0 + twoR * g + g * g);
 
     steps = SvfSteps (g, twoR, h);
+    twoSteps = SvfTwoSteps (steps);
 }
 
 float MultiModeFilter::gainTarget (float clampedDb) noexcept
@@ -226,8 +227,9 @@ void MultiModeFilter::processChunk (float* const* samples, const float* const* g
     };
 
     constexpr auto lowOutput = filterMode == FilterMode::lowShelf || filterMode == FilterMode::lowPass;
+    const auto two = twoSteps;
     const auto& row = filterMode == FilterMode::bandShelf ? k.bp : (lowOutput ? k.lp : k.hp);
-    const SvfTwoSteps two (k, row);
+    const auto& secondRow = filterMode == FilterMode::bandShelf ? two.bp : (lowOutput ? two.lp : two.hp);
 
     size_t i = 0;
     for (; i + 1 < n; i += 2)
@@ -235,7 +237,7 @@ void MultiModeFilter::processChunk (float* const* samples, const float* const* g
         const Pair x0 { io[0][i], io[1][i] };
         const Pair x1 { io[0][i + 1], io[1][i + 1] };
         const auto y0 = shape (x0, Pair { gainRow[0][i], gainRow[1][i] }, SvfSteps::apply (row, x0, z1, z2));
-        const auto y1 = shape (x1, Pair { gainRow[0][i + 1], gainRow[1][i + 1] }, SvfTwoSteps::apply (two.second, x0, x1, z1, z2));
+        const auto y1 = shape (x1, Pair { gainRow[0][i + 1], gainRow[1][i + 1] }, SvfTwoSteps::apply (secondRow, x0, x1, z1, z2));
         two.advance (x0, x1, z1, z2);
 
         io[0][i] = (float) y0[0];

@@ -69,6 +69,7 @@ private:
     double g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
 
     SvfSteps steps; // the same filter, as a state-space step
+    SvfTwoSteps twoSteps; // and two samples at a time
     FilterMode mode = FilterMode::lowPass;
     std::vector<double> s1, s2;
 

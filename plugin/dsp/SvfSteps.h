@@ -49,18 +49,20 @@ private:
     }
 };
 
-// The same filter two samples at a time: one output at the second sample and the states two
+// The same filter two samples at a time: the outputs at the second sample and the states two
 // samples on, each straight from the states before the first sample and the two inputs. A
 // state then waits on one step per two samples, which halves the dependency chain that sets a
-// filter loop's pace; the first sample's output is the single step's.
+// filter loop's pace; the first sample's outputs are the single step's.
 struct SvfTwoSteps
 {
     using Pair = SvfSteps::Pair;
     using Row = std::array<Pair, 4>; // weights of the first input, the second, s1 and s2
 
-    // For the output that the given row of single steps gives.
-    SvfTwoSteps (const SvfSteps& single, const SvfSteps::Row& output) noexcept
-        : second (after (single, output)), s1 (after (single, single.s1)), s2 (after (single, single.s2))
+    SvfTwoSteps() = default;
+
+    explicit SvfTwoSteps (const SvfSteps& single) noexcept
+        : hp (after (single, single.hp)), bp (after (single, single.bp)), lp (after (single, single.lp)),
+          s1 (after (single, single.s1)), s2 (after (single, single.s2))
     {
     }
 
@@ -78,7 +80,7 @@ struct SvfTwoSteps
         state1 = next1;
     }
 
-    Row second, s1, s2;
+    Row hp {}, bp {}, lp {}, s1 {}, s2 {};
 
 private:
     // The weights of a row applied one sample later, after a single step.
