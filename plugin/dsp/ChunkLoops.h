@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/RampPair.h"
+#include "plugin/dsp/WideVectors.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,8 +10,8 @@
 
 // The stages work through a block in chunks small enough for their scratch buffers to stay in
 // the first-level cache: first the recurrences (filters, envelopes) with both channels side by
-// side, then the memoryless curves over the whole chunk, which the compiler runs four samples
-// at a time.
+// side, then the memoryless curves over the whole chunk, which the compiler runs four or eight
+// samples at a time.
 namespace chunks
 {
     constexpr size_t chunkSize = 256;
@@ -48,7 +49,7 @@ namespace chunks
             follow (samples, numChannels, n);
 
             for (size_t c = 0; c < numChannels; ++c)
-                shape (c, samples[c], n);
+                wideVectors::run ([&] { shape (c, samples[c], n); });
         });
     }
 

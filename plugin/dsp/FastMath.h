@@ -25,11 +25,15 @@ namespace fastmath
             return x;
         }
 
-        // e^x for 0 <= x <= 88: 2^n times a polynomial on the remainder.
+        // e^x for 0 <= x <= 88: 2^n times a polynomial on the remainder. n is rounded by adding
+        // 1.5 * 2^23 (no conversion to an integer, which would keep a loop of these from being
+        // vectorised for AVX2).
         inline float expOfPositive (float x) noexcept
         {
-            const auto n = (std::int32_t) (x * 1.44269504088896341f + 0.5f);
-            const auto fn = (float) n;
+            constexpr auto roundingOffset = 12582912.0f;
+            const auto shifted = x * 1.44269504088896341f + roundingOffset;
+            const auto fn = shifted - roundingOffset;
+            const auto n = bitsOf (shifted) - bitsOf (roundingOffset);
             const auto r = (x - fn * 0.693359375f) - fn * -2.12194440e-4f;
             const auto p = ((((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r
                                 + 4.1665795894e-2f) * r + 1.6666665459e-1f) * r + 5.0000001201e-1f) * r * r)

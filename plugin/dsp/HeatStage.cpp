@@ -41,15 +41,18 @@ void HeatStage::process (juce::dsp::AudioBlock<float>& block) noexcept
 
             auto* x = samples + start;
 
-            for (size_t i = 0; i < n; ++i)
+            wideVectors::run ([&]
             {
-                const auto a = drive[i] * 0.12f;
-                const auto k = 0.5f / a;
-                const auto xs = x[i] * dryScale;
-                const auto t = fastmath::atan (xs * a) * juce::MathConstants<float>::pi * k;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const auto a = drive[i] * 0.12f;
+                    const auto k = 0.5f / a;
+                    const auto xs = x[i] * dryScale;
+                    const auto t = fastmath::atan (xs * a) * juce::MathConstants<float>::pi * k;
 
-                x[i] = (1.0f - mix[i]) * xs + t * mix[i];
-            }
+                    x[i] = (1.0f - mix[i]) * xs + t * mix[i];
+                }
+            });
         });
     }
 }
@@ -89,9 +92,13 @@ void applyOutputLimiter (juce::dsp::AudioBlock<float>& block) noexcept
     for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
         auto* x = block.getChannelPointer (c);
+        const auto n = block.getNumSamples();
 
         // Two comparisons, so that a NaN, failing both, passes unchanged.
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-            x[i] = x[i] > ceiling ? ceiling : (x[i] < -ceiling ? -ceiling : x[i]);
+        wideVectors::run ([x, n]
+        {
+            for (size_t i = 0; i < n; ++i)
+                x[i] = x[i] > ceiling ? ceiling : (x[i] < -ceiling ? -ceiling : x[i]);
+        });
     }
 }

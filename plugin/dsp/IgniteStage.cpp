@@ -75,18 +75,29 @@ void IgniteStage::followLevel (float* const* samples, chunks::Scratch& meanSquar
     chunks::pairChannels (in, numChannels);
 
     // e' = c e + (1 - c) x^2: one multiply and one add on the path from one sample to the
-    // next. (Two samples at a time, through c^2, would round the follower too coarsely.)
+    // next, fused where the processor can. (Two samples at a time, through c^2, would round the
+    // follower too coarsely.) The (1 - c) x^2 terms come first, for the whole chunk.
+    const auto rise = 1.0f - envelopeCoefficient;
     const Pair keep { envelopeCoefficient, envelopeCoefficient };
-    const Pair rise { 1.0f - envelopeCoefficient, 1.0f - envelopeCoefficient };
     Pair e { envelope[0], envelope[numChannels > 1 ? 1 : 0] };
 
-    for (size_t i = 0; i < n; ++i)
+    wideVectors::run ([&]
     {
-        const Pair x { in[0][i], in[1][i] };
-        e = keep * e + rise * (x * x);
-        meanSquare[0][i] = e[0];
-        meanSquare[1][i] = e[1];
-    }
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < n; ++i)
+                meanSquare[c][i] = rise * (in[c][i] * in[c][i]);
+
+        auto level = e;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            level = keep * level + Pair { meanSquare[0][i], meanSquare[1][i] };
+            meanSquare[0][i] = level[0];
+            meanSquare[1][i] = level[1];
+        }
+
+        e = level;
+    });
 
     for (size_t c = 0; c < numChannels; ++c)
         envelope[c] = e[(int) c];

@@ -159,43 +159,47 @@ void LinkwitzRileyLowPass::lowPass (float* const* input, float* const* output, s
     chunks::pairChannels (in, numChannels);
     chunks::pairChannels (out, numChannels);
 
-    const auto k = steps;
-    const auto two = twoSteps;
-    auto a1 = pairedLanes (first1, numChannels), a2 = pairedLanes (first2, numChannels);
-    auto b1 = pairedLanes (second1, numChannels), b2 = pairedLanes (second2, numChannels);
-
-    size_t i = 0;
-    for (; i + 1 < n; i += 2)
+    // Fused multiply-adds, where the processor has them, shorten the states' chains.
+    wideVectors::run ([&]
     {
-        const Pair x0 { in[0][i], in[1][i] };
-        const Pair x1 { in[0][i + 1], in[1][i + 1] };
-        const auto middle0 = SvfSteps::apply (k.lp, x0, a1, a2);
-        const auto middle1 = SvfTwoSteps::apply (two.lp, x0, x1, a1, a2);
-        const auto low0 = SvfSteps::apply (k.lp, middle0, b1, b2);
-        const auto low1 = SvfTwoSteps::apply (two.lp, middle0, middle1, b1, b2);
-        two.advance (x0, x1, a1, a2);
-        two.advance (middle0, middle1, b1, b2);
+        const auto k = steps;
+        const auto two = twoSteps;
+        auto a1 = pairedLanes (first1, numChannels), a2 = pairedLanes (first2, numChannels);
+        auto b1 = pairedLanes (second1, numChannels), b2 = pairedLanes (second2, numChannels);
 
-        out[0][i] = (float) low0[0];
-        out[1][i] = (float) low0[1];
-        out[0][i + 1] = (float) low1[0];
-        out[1][i + 1] = (float) low1[1];
-    }
+        size_t i = 0;
+        for (; i + 1 < n; i += 2)
+        {
+            const Pair x0 { in[0][i], in[1][i] };
+            const Pair x1 { in[0][i + 1], in[1][i + 1] };
+            const auto middle0 = SvfSteps::apply (k.lp, x0, a1, a2);
+            const auto middle1 = SvfTwoSteps::apply (two.lp, x0, x1, a1, a2);
+            const auto low0 = SvfSteps::apply (k.lp, middle0, b1, b2);
+            const auto low1 = SvfTwoSteps::apply (two.lp, middle0, middle1, b1, b2);
+            two.advance (x0, x1, a1, a2);
+            two.advance (middle0, middle1, b1, b2);
 
-    for (; i < n; ++i)
-    {
-        const Pair x { in[0][i], in[1][i] };
-        const auto middle = SvfSteps::apply (k.lp, x, a1, a2);
-        const auto low = SvfSteps::apply (k.lp, middle, b1, b2);
-        k.advance (x, a1, a2);
-        k.advance (middle, b1, b2);
+            out[0][i] = (float) low0[0];
+            out[1][i] = (float) low0[1];
+            out[0][i + 1] = (float) low1[0];
+            out[1][i + 1] = (float) low1[1];
+        }
 
-        out[0][i] = (float) low[0];
-        out[1][i] = (float) low[1];
-    }
+        for (; i < n; ++i)
+        {
+            const Pair x { in[0][i], in[1][i] };
+            const auto middle = SvfSteps::apply (k.lp, x, a1, a2);
+            const auto low = SvfSteps::apply (k.lp, middle, b1, b2);
+            k.advance (x, a1, a2);
+            k.advance (middle, b1, b2);
 
-    keepLanes (first1, a1, numChannels);
-    keepLanes (first2, a2, numChannels);
-    keepLanes (second1, b1, numChannels);
-    keepLanes (second2, b2, numChannels);
+            out[0][i] = (float) low[0];
+            out[1][i] = (float) low[1];
+        }
+
+        keepLanes (first1, a1, numChannels);
+        keepLanes (first2, a2, numChannels);
+        keepLanes (second1, b1, numChannels);
+        keepLanes (second2, b2, numChannels);
+    });
 }

@@ -145,14 +145,18 @@ void MultiModeFilter::process (juce::dsp::AudioBlock<float>& block) noexcept
 
         const float* gainRows[2] { gains[0], gains[1] };
 
-        switch (mode)
+        // Fused multiply-adds, where the processor has them, shorten the states' chains.
+        wideVectors::run ([&]
         {
-            case FilterMode::lowShelf:  processChunk<FilterMode::lowShelf> (samples, gainRows, numChannels, n); break;
-            case FilterMode::highPass:  processChunk<FilterMode::highPass> (samples, gainRows, numChannels, n); break;
-            case FilterMode::bandShelf: processChunk<FilterMode::bandShelf> (samples, gainRows, numChannels, n); break;
-            case FilterMode::lowPass:   processChunk<FilterMode::lowPass> (samples, gainRows, numChannels, n); break;
-            case FilterMode::highShelf: processChunk<FilterMode::highShelf> (samples, gainRows, numChannels, n); break;
-        }
+            switch (mode)
+            {
+                case FilterMode::lowShelf:  processChunk<FilterMode::lowShelf> (samples, gainRows, numChannels, n); break;
+                case FilterMode::highPass:  processChunk<FilterMode::highPass> (samples, gainRows, numChannels, n); break;
+                case FilterMode::bandShelf: processChunk<FilterMode::bandShelf> (samples, gainRows, numChannels, n); break;
+                case FilterMode::lowPass:   processChunk<FilterMode::lowPass> (samples, gainRows, numChannels, n); break;
+                case FilterMode::highShelf: processChunk<FilterMode::highShelf> (samples, gainRows, numChannels, n); break;
+            }
+        });
     });
 
     gain = numChannels > 1 ? second : first;

@@ -78,22 +78,32 @@ void TransientShaper::followEnvelopes (float* const* samples, chunks::Scratch& f
     Pair f { fast[0], fast[(size_t) second] };
     Pair s { slow[0], slow[(size_t) second] };
 
-    for (size_t i = 0; i < n; ++i)
+    // Each update's multiply and add become one where the processor has fused multiply-adds.
+    wideVectors::run ([&]
     {
-        const Pair x { in[0][i], in[1][i] };
-        low = (x - low) * lowRise + low;
+        auto lowLevel = low, fastLevel = f, slowLevel = s;
 
-        // The detector ignores the content below about 120 Hz.
-        const auto d = x - low;
-        const auto e = d * d;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Pair x { in[0][i], in[1][i] };
+            lowLevel = (x - lowLevel) * lowRise + lowLevel;
 
-        f = fastRise * (e - f) + f;
-        s = slowRise * (e - s) + s;
-        fastEnvelope[0][i] = f[0];
-        fastEnvelope[1][i] = f[1];
-        slowEnvelope[0][i] = s[0];
-        slowEnvelope[1][i] = s[1];
-    }
+            // The detector ignores the content below about 120 Hz.
+            const auto d = x - lowLevel;
+            const auto e = d * d;
+
+            fastLevel = fastRise * (e - fastLevel) + fastLevel;
+            slowLevel = slowRise * (e - slowLevel) + slowLevel;
+            fastEnvelope[0][i] = fastLevel[0];
+            fastEnvelope[1][i] = fastLevel[1];
+            slowEnvelope[0][i] = slowLevel[0];
+            slowEnvelope[1][i] = slowLevel[1];
+        }
+
+        low = lowLevel;
+        f = fastLevel;
+        s = slowLevel;
+    });
 
     for (size_t c = 0; c < numChannels; ++c)
     {

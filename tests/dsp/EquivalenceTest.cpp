@@ -1,10 +1,13 @@
 // The optimised ToneEngine against the plain reference chain: on programme material like the
 // benchmark's, at every setting below, no sample of the two may differ by more than -100 dB
-// relative to the signal's RMS, and none at all with every control at 0.
+// relative to the signal's RMS, and none at all with every control at 0. Both builds of the
+// curve and filter loops are compared: the AVX2 one (where this processor has it) and the
+// baseline one every x86-64 processor runs.
 #include "DspTestSupport.h"
 #include "ReferenceChain.h"
 
 #include "plugin/dsp/ToneEngine.h"
+#include "plugin/dsp/WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -88,14 +91,19 @@ namespace
         return result;
     }
 
-    class Equivalence : public ::testing::TestWithParam<std::tuple<EquivalenceCase, double, int>> {};
+    class Equivalence : public ::testing::TestWithParam<std::tuple<EquivalenceCase, double, int, bool>>
+    {
+    protected:
+        void TearDown() override { wideVectors::allow (true); }
+    };
 
     constexpr int hostBlock = 512;
 }
 
 TEST_P (Equivalence, OptimisedChainMatchesTheReference)
 {
-    const auto& [testCase, hostRate, channels] = GetParam();
+    const auto& [testCase, hostRate, channels, wide] = GetParam();
+    wideVectors::allow (wide);
     const auto input = programme (channels, (int) (0.35 * hostRate), hostRate);
 
     ToneEngine engine;
@@ -161,12 +169,13 @@ namespace
 {
     std::string caseName (const ::testing::TestParamInfo<Equivalence::ParamType>& info)
     {
-        const auto& [settings, hostRate, channels] = info.param;
-        return settings.name + "At" + std::to_string ((int) hostRate) + (channels == 1 ? "Mono" : "Stereo");
+        const auto& [settings, hostRate, channels, wide] = info.param;
+        return settings.name + "At" + std::to_string ((int) hostRate) + (channels == 1 ? "Mono" : "Stereo")
+             + (wide ? "Wide" : "Baseline");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, Equivalence,
                           ::testing::Combine (::testing::ValuesIn (cases()), ::testing::Values (44100.0, 48000.0, 96000.0),
-                                              ::testing::Values (1, 2)),
+                                              ::testing::Values (1, 2), ::testing::Bool()),
                           caseName);

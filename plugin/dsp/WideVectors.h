@@ -1,0 +1,47 @@
+#pragma once
+
+// The memoryless curves are maps over a chunk of samples, which the compiler vectorises. On
+// processors with AVX2 and FMA (nearly every x86-64 machine of the last decade) the same loops
+// run eight samples at a time; elsewhere they keep the x86-64 baseline's four. One build serves
+// both: the loop is compiled a second time, for the wider registers, inside runWide, and the
+// choice is made per call from what the processor reports.
+//
+// Not on Windows builds with GCC, which cannot align the stack for 32-byte registers there.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(_WIN32)
+ #define ZEPHIN_WIDE_VECTORS 1
+#else
+ #define ZEPHIN_WIDE_VECTORS 0
+#endif
+
+namespace wideVectors
+{
+    // True when the wide loops run: the processor has AVX2 and FMA and they are not switched off.
+    bool inUse() noexcept;
+
+    // Switches the wide loops off (or back on, where the processor has them), so that both paths
+    // can be compared on one machine. Takes effect from the next call of run.
+    void allow (bool allowed) noexcept;
+
+#if ZEPHIN_WIDE_VECTORS
+    // Everything the loop calls is inlined here, so all of it is compiled for AVX2 and FMA.
+    template <typename Loop>
+    __attribute__ ((target ("avx2,fma"), flatten)) void runWide (Loop& loop) noexcept
+    {
+        loop();
+    }
+#endif
+
+    // Runs loop (), compiled for the widest vectors the processor has.
+    template <typename Loop>
+    void run (Loop&& loop) noexcept
+    {
+#if ZEPHIN_WIDE_VECTORS
+        if (inUse())
+        {
+            runWide (loop);
+            return;
+        }
+#endif
+        loop();
+    }
+}
