@@ -1,5 +1,7 @@
 #include "widgets/ImageSet.h"
 
+#include "widgets/IndexedPngReader.h"
+
 #include "BinaryData.h"
 
 #include <system_error>
@@ -9,9 +11,25 @@ namespace ostrane::gui::widgets
 {
 namespace
 {
+// The image cache's key for embedded data: its address, as JUCE keys the data it decodes itself.
+juce::int64 cacheKeyOf (const char* data)
+{
+    return (juce::int64) (juce::pointer_sized_int) data;
+}
+
+// A picture from the image cache, decoded on its first use: the filmstrips by the palette reader,
+// the other pictures by JUCE.
 juce::Image load (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    if (auto cached = juce::ImageCache::getFromHashCode (cacheKeyOf (data)); cached.isValid())
+        return cached;
+
+    auto image = readIndexedPng (data, (size_t) size);
+    if (! image.isValid())
+        return juce::ImageCache::getFromMemory (data, size);
+
+    juce::ImageCache::addImageToCache (image, cacheKeyOf (data));
+    return image;
 }
 
 // The first set of a session decodes 382 MB of pixels, nearly all of them in the filmstrips and
@@ -53,12 +71,10 @@ void decodeLargePicturesOnTwoThreads()
         helper.join();
 }
 
-// The background, once it and the filmstrips are in the cache (which keys embedded data by its
-// address).
+// The background, once it and the filmstrips are in the cache.
 juce::Image backgroundAfterFilmstrips()
 {
-    const auto stripKey = (juce::int64) (juce::pointer_sized_int) BinaryData::Input_Fader_128_png;
-    if (! juce::ImageCache::getFromHashCode (stripKey).isValid())
+    if (! juce::ImageCache::getFromHashCode (cacheKeyOf (BinaryData::Input_Fader_128_png)).isValid())
         decodeLargePicturesOnTwoThreads();
 
     return load (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize);

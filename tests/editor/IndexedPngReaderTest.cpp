@@ -1,0 +1,161 @@
+// The palette reader that decodes the filmstrips must give exactly the pixels JUCE's PNG reader
+// gives, and decline (an invalid image, so that JUCE reads the data instead) every form it does
+// not handle.
+#include <gtest/gtest.h>
+
+#include "widgets/IndexedPngReader.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+using ostrane::gui::widgets::readIndexedPng;
+
+// True when both images have the same type and size and every pixel is the same.
+::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "type or size differs";
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+
+    return ::testing::AssertionSuccess();
+}
+
+juce::Image decodedByJuce (const void* data, size_t size)
+{
+    return juce::ImageFileFormat::loadFrom (data, size);
+}
+
+TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictures)
+{
+    const std::pair<const char*, bool> pictures[] {
+        { "Air_Knib_128_png", true }, { "Weight_Knob_128_png", true }, { "Heat_Knob_128_png", true },
+        { "Punch_Knob_128_png", true }, { "Ignite_Knob_128_png", true }, { "Input_Fader_128_png", true },
+        { "Fader_Output_128_png", true }, { "BackgroundFinal_png", false }, { "barnew_png", false },
+        { "Back_png", false }, { "bypass_png", false },
+    };
+
+    for (const auto& [name, isStrip] : pictures)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (name, size);
+        ASSERT_NE (data, nullptr) << name;
+
+        const auto image = readIndexedPng (data, (size_t) size);
+        ASSERT_EQ (image.isValid(), isStrip) << name;
+        if (isStrip)
+        {
+            EXPECT_TRUE (samePixels (image, decodedByJuce (data, (size_t) size))) << name;
+        }
+    }
+}
+
+//==============================================================================
+// A small palette PNG built chunk by chunk, with correct checksums so that JUCE reads it too.
+juce::uint32 crc32 (const juce::uint8* bytes, size_t size, juce::uint32 crc = 0xffffffffu)
+{
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+void writeChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& body)
+{
+    juce::MemoryOutputStream typeAndBody;
+    typeAndBody.write (type, 4);
+    typeAndBody.write (body.getData(), body.getSize());
+
+    out.writeIntBigEndian ((int) body.getSize());
+    out.write (typeAndBody.getData(), typeAndBody.getDataSize());
+    const auto* bytes = static_cast<const juce::uint8*> (typeAndBody.getData());
+    out.writeIntBigEndian ((int) (crc32 (bytes, typeAndBody.getDataSize()) ^ 0xffffffffu));
+}
+
+struct Fixture
+{
+    std::vector<std::vector<juce::uint8>> rows { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }; // filter byte, then indices
+    bool transparency = true;
+    size_t keptBytes = 0; // 0: all
+};
+
+juce::MemoryBlock palettePng (const Fixture& fixture)
+{
+    juce::MemoryOutputStream header, palette, alphas, indices;
+    header.writeIntBigEndian ((int) fixture.rows.front().size() - 1);
+    header.writeIntBigEndian ((int) fixture.rows.size());
+    for (const int field : { 8, 3, 0, 0, 0 })
+        header.writeByte ((char) field);
+
+    for (const juce::uint8 value : { 200, 40, 10, 30, 160, 90, 0, 0, 255 })
+        palette.writeByte ((char) value);
+    for (const juce::uint8 value : { 255, 128, 0 })
+        alphas.writeByte ((char) value);
+
+    {
+        juce::GZIPCompressorOutputStream zlib (indices, 9);
+        for (const auto& row : fixture.rows)
+            zlib.write (row.data(), row.size());
+    }
+
+    juce::MemoryOutputStream png;
+    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    png.write (signature, sizeof (signature));
+    writeChunk (png, "IHDR", header.getMemoryBlock());
+    writeChunk (png, "PLTE", palette.getMemoryBlock());
+    if (fixture.transparency)
+        writeChunk (png, "tRNS", alphas.getMemoryBlock());
+    writeChunk (png, "IDAT", indices.getMemoryBlock());
+    writeChunk (png, "IEND", {});
+
+    auto block = png.getMemoryBlock();
+    if (fixture.keptBytes > 0)
+        block.setSize (fixture.keptBytes);
+    return block;
+}
+
+TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
+{
+    const auto png = palettePng ({});
+    const auto image = readIndexedPng (png.getData(), png.getSize());
+    ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize())));
+
+    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
+    EXPECT_EQ (image.getPixelAt (1, 0).getAlpha(), 128);
+    EXPECT_EQ (image.getPixelAt (2, 0).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (200, 40, 10));
+}
+
+TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
+{
+    struct Case
+    {
+        const char* name;
+        Fixture fixture;
+    };
+
+    const Case cases[] {
+        { "a filtered row", { { { 0, 0, 1, 2 }, { 1, 2, 1, 0 } } } },
+        { "an index beyond the palette", { { { 0, 0, 1, 2 }, { 0, 3, 1, 0 } } } },
+        { "no transparency (JUCE gives an RGB image)", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, false } },
+        { "data cut short in the image data", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, true, 80 } },
+        { "only the signature", { { { 0, 0, 1, 2 } }, true, 8 } },
+    };
+
+    for (const auto& [name, fixture] : cases)
+    {
+        const auto png = palettePng (fixture);
+        EXPECT_FALSE (readIndexedPng (png.getData(), png.getSize()).isValid()) << name;
+    }
+
+    const char notAPng[] = "not a picture";
+    EXPECT_FALSE (readIndexedPng (notAPng, sizeof (notAPng)).isValid());
+}
+} // namespace

@@ -1,0 +1,147 @@
+#include "widgets/IndexedPngReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ostrane::gui::widgets
+{
+namespace
+{
+struct Chunk
+{
+    juce::uint32 length = 0;
+    const juce::uint8* type = nullptr;
+    const juce::uint8* body = nullptr;
+};
+
+juce::uint32 bigEndian (const juce::uint8* bytes) noexcept
+{
+    return (juce::uint32) bytes[0] << 24 | (juce::uint32) bytes[1] << 16 | (juce::uint32) bytes[2] << 8 | bytes[3];
+}
+
+bool isType (const Chunk& chunk, const char* type) noexcept
+{
+    return std::memcmp (chunk.type, type, 4) == 0;
+}
+
+// The chunks after the signature, or none if one runs past the end.
+std::vector<Chunk> chunksOf (const juce::uint8* bytes, size_t size)
+{
+    static constexpr juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (size < sizeof (signature) || std::memcmp (bytes, signature, sizeof (signature)) != 0)
+        return {};
+
+    std::vector<Chunk> chunks;
+    for (size_t at = sizeof (signature); at < size;)
+    {
+        if (size - at < 12)
+            return {};
+
+        Chunk chunk { bigEndian (bytes + at), bytes + at + 4, bytes + at + 8 };
+        if (chunk.length > size - at - 12)
+            return {};
+
+        chunks.push_back (chunk);
+        at += 12 + (size_t) chunk.length; // length, type, body, CRC
+    }
+
+    return chunks;
+}
+} // namespace
+
+juce::Image readIndexedPng (const void* data, size_t size)
+{
+    const auto chunks = chunksOf (static_cast<const juce::uint8*> (data), size);
+    if (chunks.empty() || ! isType (chunks.front(), "IHDR") || chunks.front().length != 13)
+        return {};
+
+    const auto* header = chunks.front().body;
+    const auto width = bigEndian (header);
+    const auto height = bigEndian (header + 4);
+    const bool paletteOf8Bits = header[8] == 8 && header[9] == 3;
+    const bool standard = header[10] == 0 && header[11] == 0 && header[12] == 0; // deflate, filters, no interlace
+
+    if (! paletteOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20)
+        return {};
+
+    // The palette as premultiplied pixels, made exactly as JUCE makes each pixel of such a file;
+    // entries without an alpha are opaque.
+    std::array<juce::PixelARGB, 256> pixelOf {};
+    size_t paletteSize = 0;
+    bool hasTransparency = false; // without, JUCE would give an image of type RGB
+    juce::MemoryOutputStream compressed;
+
+    for (const auto& chunk : chunks)
+    {
+        if (isType (chunk, "PLTE"))
+        {
+            if (chunk.length % 3 != 0 || chunk.length > 3 * 256)
+                return {};
+
+            paletteSize = chunk.length / 3;
+            for (size_t i = 0; i < paletteSize; ++i)
+                pixelOf[i].setARGB (255, chunk.body[3 * i], chunk.body[3 * i + 1], chunk.body[3 * i + 2]);
+        }
+        else if (isType (chunk, "tRNS"))
+        {
+            if (chunk.length > paletteSize)
+                return {};
+
+            hasTransparency = true;
+            for (size_t i = 0; i < chunk.length; ++i)
+                pixelOf[i].setARGB (chunk.body[i], pixelOf[i].getRed(), pixelOf[i].getGreen(), pixelOf[i].getBlue());
+        }
+        else if (isType (chunk, "IDAT"))
+        {
+            compressed.write (chunk.body, chunk.length);
+        }
+    }
+
+    if (paletteSize == 0 || ! hasTransparency)
+        return {};
+
+    for (auto& pixel : pixelOf)
+        pixel.premultiply();
+
+    juce::MemoryInputStream compressedStream (compressed.getData(), compressed.getDataSize(), false);
+    juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
+
+    juce::Image image (juce::Image::ARGB, (int) width, (int) height, false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    jassert (pixels.pixelStride == (int) sizeof (juce::PixelARGB));
+
+    // Each row: its filter byte (none), then an index for each pixel. Inflated some 64 kB of
+    // rows at a time.
+    const auto rowSize = (size_t) width + 1;
+    const auto rowsPerRead = std::max ((size_t) 1, (size_t) 65536 / rowSize);
+    std::vector<juce::uint8> rows (rowSize * rowsPerRead);
+
+    for (size_t y = 0; y < height;)
+    {
+        const auto count = std::min (rowsPerRead, (size_t) height - y);
+        const auto bytes = (int) (count * rowSize);
+        if (indices.read (rows.data(), bytes) != bytes)
+            return {};
+
+        for (size_t r = 0; r < count; ++r, ++y)
+        {
+            const auto* row = rows.data() + r * rowSize;
+            if (row[0] != 0)
+                return {};
+
+            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer ((int) y));
+            for (size_t x = 0; x < width; ++x)
+            {
+                const auto index = row[x + 1];
+                if (index >= paletteSize)
+                    return {};
+
+                out[x] = pixelOf[index];
+            }
+        }
+    }
+
+    return image;
+}
+} // namespace ostrane::gui::widgets
