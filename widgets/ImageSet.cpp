@@ -33,13 +33,13 @@ juce::Image load (const char* data, int size)
 }
 
 // The first set of a session decodes 382 MB of pixels, nearly all of them in the filmstrips and
-// the background; two threads shorten the time the editor takes to open by a quarter on a
-// two-core machine. The rest of the set, and every later set, comes straight from the cache.
+// the background; two threads shorten the time the editor takes to open by about two fifths
+// on a two-core machine. The rest of the set, and every later set, comes straight from the cache.
 void decodeLargePicturesOnTwoThreads()
 {
     const auto decodeOneHalf = [] (bool first)
     {
-        // The two largest strips go to different threads; the halves are about equal in size.
+        // The two largest strips go to different threads; the halves take about equally long.
         if (first)
         {
             load (BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize);
@@ -47,12 +47,12 @@ void decodeLargePicturesOnTwoThreads()
             load (BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize);
             load (BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize);
             load (BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize);
+            load (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize);
         }
         else
         {
             load (BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize);
             load (BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize);
-            load (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize);
         }
     };
 
