@@ -4,6 +4,7 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/dsp/WideVectors.h"
 
 namespace
 {
@@ -51,12 +52,14 @@ void runSecond (PluginProcessor& processor, const juce::AudioBuffer<float>& sour
     }
 }
 
-// Arguments: sample rate, block size, and 1 for silence after loud material.
+// Arguments: sample rate, block size, 1 for silence after loud material, and 0 to keep to the
+// loops every x86-64 processor runs (no AVX2).
 void processOneSecond (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
     const bool silence = state.range (2) != 0;
+    wideVectors::allow (state.range (3) != 0);
 
     PluginProcessor processor;
     setAllStagesActive (processor);
@@ -73,6 +76,7 @@ void processOneSecond (benchmark::State& state)
     for (auto _ : state)
         runSecond (processor, source, block);
 
+    wideVectors::allow (true);
     state.SetLabel (silence ? "silence after programme" : "programme");
 }
 // The floor: JUCE's 4x oversampler with the engine's settings, up and straight back down,
@@ -113,8 +117,10 @@ BENCHMARK (oversamplerOnly)
     ->MeasureProcessCPUTime();
 
 BENCHMARK (processOneSecond)
-    ->ArgNames ({ "rate", "block", "silence" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 } })
+    ->ArgNames ({ "rate", "block", "silence", "wide" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 1 } })
+    ->Args ({ 44100, 512, 0, 0 })
+    ->Args ({ 48000, 512, 0, 0 })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
