@@ -16,7 +16,7 @@ zephin="https://quorrel.com/plugins/zephin bodyID=56.04 mainID=67.58 air1ID=5.72
 saturator=http://calf.sourceforge.net/plugins/Saturator
 tape=http://calf.sourceforge.net/plugins/TapeSimulator
 
-run() { "$tool_dir/lv2cpu" -s 10 -n 5 "$@"; }
+run() { "$tool_dir/lv2cpu" -s 10 -n 9 "$@"; }
 
 for rate in 44100 48000 96000; do
     for block in 512 64; do

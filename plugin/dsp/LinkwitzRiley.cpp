@@ -109,25 +109,29 @@ void LinkwitzRiley::lowPassThenSplit (LinkwitzRiley& next, float* const* samples
     float* io[2] { samples[0], samples[1] };
     chunks::pairChannels (io, numChannels);
 
-    const auto k = coefficients;
-    const auto nextK = next.coefficients;
-    auto s = pairedState (numChannels);
-    auto nextS = next.pairedState (numChannels);
-
-    for (size_t i = 0; i < n; ++i)
+    // Bound by the ladders' chains, which fused multiply-adds would shorten but round differently.
+    wideVectors::runRoundedAsBaseline ([&]
     {
-        const auto filtered = step (k, s, Pair { io[0][i], io[1][i] }).low;
-        const auto bands = step (nextK, nextS, filtered);
-        io[0][i] = filtered[0];
-        io[1][i] = filtered[1];
-        low[0][i] = bands.low[0];
-        low[1][i] = bands.low[1];
-        high[0][i] = bands.high[0];
-        high[1][i] = bands.high[1];
-    }
+        const auto k = coefficients;
+        const auto nextK = next.coefficients;
+        auto s = pairedState (numChannels);
+        auto nextS = next.pairedState (numChannels);
 
-    keepState (s, numChannels);
-    next.keepState (nextS, numChannels);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto filtered = step (k, s, Pair { io[0][i], io[1][i] }).low;
+            const auto bands = step (nextK, nextS, filtered);
+            io[0][i] = filtered[0];
+            io[1][i] = filtered[1];
+            low[0][i] = bands.low[0];
+            low[1][i] = bands.low[1];
+            high[0][i] = bands.high[0];
+            high[1][i] = bands.high[1];
+        }
+
+        keepState (s, numChannels);
+        next.keepState (nextS, numChannels);
+    });
 }
 
 void LinkwitzRiley::snapToZero() noexcept

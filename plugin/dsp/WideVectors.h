@@ -29,6 +29,14 @@ namespace wideVectors
     {
         loop();
     }
+
+    // The same without FMA: no multiply and add are fused, so every result is rounded exactly as
+    // in the baseline build; the AVX encoding still saves the register copies.
+    template <typename Loop>
+    __attribute__ ((target ("avx2"), flatten)) void runWideUnfused (Loop& loop) noexcept
+    {
+        loop();
+    }
 #endif
 
     // Runs loop (), compiled for the widest vectors the processor has.
@@ -39,6 +47,20 @@ namespace wideVectors
         if (inUse())
         {
             runWide (loop);
+            return;
+        }
+#endif
+        loop();
+    }
+
+    // Runs loop () as run does, for a loop whose results must be the baseline build's to the bit.
+    template <typename Loop>
+    void runRoundedAsBaseline (Loop&& loop) noexcept
+    {
+#if ZEPHIN_WIDE_VECTORS
+        if (inUse())
+        {
+            runWideUnfused (loop);
             return;
         }
 #endif
