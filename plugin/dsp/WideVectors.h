@@ -2,9 +2,10 @@
 
 // The memoryless curves are maps over a chunk of samples, which the compiler vectorises. On
 // processors with AVX2 and FMA (nearly every x86-64 machine of the last decade) the same loops
-// run eight samples at a time; elsewhere they keep the x86-64 baseline's four. One build serves
-// both: the loop is compiled a second time, for the wider registers, inside runWide, and the
-// choice is made per call from what the processor reports.
+// run eight samples at a time, and the filters' and followers' chains shorten where a multiply
+// and an add fuse; elsewhere the loops keep the x86-64 baseline's four lanes. One build serves
+// both: a loop passed to run is compiled a second time, for AVX2 and FMA, and the choice is made
+// per call from what the processor reports.
 //
 // Not on Windows builds with GCC, which cannot align the stack for 32-byte registers there.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(_WIN32)
@@ -19,7 +20,8 @@ namespace wideVectors
     bool inUse() noexcept;
 
     // Switches the wide loops off (or back on, where the processor has them), so that both paths
-    // can be compared on one machine. Takes effect from the next call of run.
+    // can be compared on one machine. Takes effect from the next call of run or
+    // runRoundedAsBaseline.
     void allow (bool allowed) noexcept;
 
 #if ZEPHIN_WIDE_VECTORS
