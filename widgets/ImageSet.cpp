@@ -11,24 +11,33 @@ namespace ostrane::gui::widgets
 {
 namespace
 {
-// The image cache's key for embedded data: its address, as JUCE keys the data it decodes itself.
-juce::int64 cacheKeyOf (const char* data)
+struct Picture
 {
-    return (juce::int64) (juce::pointer_sized_int) data;
+    const char* data;
+    int size;
+};
+
+// The image cache's key for embedded data: its address, as JUCE keys the data it decodes itself.
+juce::int64 cacheKeyOf (const Picture& picture)
+{
+    return (juce::int64) (juce::pointer_sized_int) picture.data;
 }
 
-// A picture from the image cache, decoded on its first use: the filmstrips by the palette reader,
-// the other pictures by JUCE.
-juce::Image load (const char* data, int size)
+// The filmstrips by the palette reader, the other pictures by JUCE.
+juce::Image decode (const Picture& picture)
 {
-    if (auto cached = juce::ImageCache::getFromHashCode (cacheKeyOf (data)); cached.isValid())
+    auto image = readIndexedPng (picture.data, (size_t) picture.size);
+    return image.isValid() ? image : juce::ImageFileFormat::loadFrom (picture.data, (size_t) picture.size);
+}
+
+// A picture from the image cache, decoded on its first use.
+juce::Image load (const Picture& picture)
+{
+    if (auto cached = juce::ImageCache::getFromHashCode (cacheKeyOf (picture)); cached.isValid())
         return cached;
 
-    auto image = readIndexedPng (data, (size_t) size);
-    if (! image.isValid())
-        return juce::ImageCache::getFromMemory (data, size);
-
-    juce::ImageCache::addImageToCache (image, cacheKeyOf (data));
+    auto image = decode (picture);
+    juce::ImageCache::addImageToCache (image, cacheKeyOf (picture));
     return image;
 }
 
@@ -37,65 +46,74 @@ juce::Image load (const char* data, int size)
 // on a two-core machine. The rest of the set, and every later set, comes straight from the cache.
 void decodeLargePicturesOnTwoThreads()
 {
-    const auto decodeOneHalf = [] (bool first)
+    // The two largest strips go to different threads; the halves take about equally long.
+    const Picture firstHalf[] {
+        { BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize },
+        { BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize },
+        { BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize },
+        { BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize },
+        { BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize },
+        { BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize },
+    };
+    const Picture secondHalf[] {
+        { BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize },
+        { BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize },
+    };
+
+    juce::Image firstImages[std::size (firstHalf)], secondImages[std::size (secondHalf)];
+    const auto decodeAll = [] (const Picture* pictures, juce::Image* images, size_t count)
     {
-        // The two largest strips go to different threads; the halves take about equally long.
-        if (first)
-        {
-            load (BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize);
-            load (BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize);
-            load (BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize);
-            load (BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize);
-            load (BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize);
-            load (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize);
-        }
-        else
-        {
-            load (BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize);
-            load (BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize);
-        }
+        for (size_t i = 0; i < count; ++i)
+            images[i] = decode (pictures[i]);
     };
 
     std::thread helper;
     try
     {
-        helper = std::thread (decodeOneHalf, true);
+        helper = std::thread (decodeAll, firstHalf, firstImages, std::size (firstHalf));
     }
     catch (const std::system_error&)
     {
-        decodeOneHalf (true); // no thread to be had: decode it all here
+        decodeAll (firstHalf, firstImages, std::size (firstHalf)); // no thread to be had: decode it all here
     }
 
-    decodeOneHalf (false);
+    decodeAll (secondHalf, secondImages, std::size (secondHalf));
     if (helper.joinable())
         helper.join();
+
+    // Into the cache from this thread only: JUCE's cache is not safe to fill from two at once.
+    for (size_t i = 0; i < std::size (firstHalf); ++i)
+        juce::ImageCache::addImageToCache (firstImages[i], cacheKeyOf (firstHalf[i]));
+    for (size_t i = 0; i < std::size (secondHalf); ++i)
+        juce::ImageCache::addImageToCache (secondImages[i], cacheKeyOf (secondHalf[i]));
 }
 
 // The background, once it and the filmstrips are in the cache.
 juce::Image backgroundAfterFilmstrips()
 {
-    if (! juce::ImageCache::getFromHashCode (cacheKeyOf (BinaryData::Input_Fader_128_png)).isValid())
+    const Picture aStrip { BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize };
+    if (! juce::ImageCache::getFromHashCode (cacheKeyOf (aStrip)).isValid())
         decodeLargePicturesOnTwoThreads();
 
-    return load (BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize);
+    return load ({ BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize });
 }
 } // namespace
 
 ImageSet::ImageSet()
     : background (backgroundAfterFilmstrips()),
-      weightKnob (load (BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize)),
-      airKnob (load (BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize)),
-      heatKnob (load (BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize)),
-      punchKnob (load (BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize)),
-      igniteKnob (load (BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize)),
-      inputFader (load (BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize)),
-      outputFader (load (BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize)),
-      meterBar (load (BinaryData::barnew_png, BinaryData::barnew_pngSize)),
-      undoButton (load (BinaryData::Back_png, BinaryData::Back_pngSize)),
-      deleteButton (load (BinaryData::Delete_png, BinaryData::Delete_pngSize)),
-      loadButton (load (BinaryData::Load_png, BinaryData::Load_pngSize)),
-      saveButton (load (BinaryData::Save_png, BinaryData::Save_pngSize)),
-      bypassButton (load (BinaryData::bypass_png, BinaryData::bypass_pngSize))
+      weightKnob (load ({ BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize })),
+      airKnob (load ({ BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize })),
+      heatKnob (load ({ BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize })),
+      punchKnob (load ({ BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize })),
+      igniteKnob (load ({ BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize })),
+      inputFader (load ({ BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize })),
+      outputFader (load ({ BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize })),
+      meterBar (load ({ BinaryData::barnew_png, BinaryData::barnew_pngSize })),
+      undoButton (load ({ BinaryData::Back_png, BinaryData::Back_pngSize })),
+      deleteButton (load ({ BinaryData::Delete_png, BinaryData::Delete_pngSize })),
+      loadButton (load ({ BinaryData::Load_png, BinaryData::Load_pngSize })),
+      saveButton (load ({ BinaryData::Save_png, BinaryData::Save_pngSize })),
+      bypassButton (load ({ BinaryData::bypass_png, BinaryData::bypass_pngSize }))
 {
 }
 } // namespace ostrane::gui::widgets
