@@ -46,46 +46,44 @@ juce::Image load (const Picture& picture)
 // on a two-core machine. The rest of the set, and every later set, comes straight from the cache.
 void decodeLargePicturesOnTwoThreads()
 {
-    // The two largest strips go to different threads; the halves take about equally long.
-    const Picture firstHalf[] {
+    // The helper thread decodes the first six, this one the last two: the two largest strips go
+    // to different threads, and the halves take about equally long.
+    const Picture pictures[] {
         { BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize },
         { BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize },
         { BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize },
         { BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize },
         { BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize },
         { BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize },
-    };
-    const Picture secondHalf[] {
         { BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize },
         { BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize },
     };
+    constexpr size_t firstOnThisThread = 6;
 
-    juce::Image firstImages[std::size (firstHalf)], secondImages[std::size (secondHalf)];
-    const auto decodeAll = [] (const Picture* pictures, juce::Image* images, size_t count)
+    juce::Image images[std::size (pictures)];
+    const auto decodeRange = [&] (size_t begin, size_t end)
     {
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = begin; i < end; ++i)
             images[i] = decode (pictures[i]);
     };
 
     std::thread helper;
     try
     {
-        helper = std::thread (decodeAll, firstHalf, firstImages, std::size (firstHalf));
+        helper = std::thread (decodeRange, 0, firstOnThisThread);
     }
     catch (const std::system_error&)
     {
-        decodeAll (firstHalf, firstImages, std::size (firstHalf)); // no thread to be had: decode it all here
+        decodeRange (0, firstOnThisThread); // no thread to be had: decode it all here
     }
 
-    decodeAll (secondHalf, secondImages, std::size (secondHalf));
+    decodeRange (firstOnThisThread, std::size (pictures));
     if (helper.joinable())
         helper.join();
 
     // Into the cache from this thread only: JUCE's cache is not safe to fill from two at once.
-    for (size_t i = 0; i < std::size (firstHalf); ++i)
-        juce::ImageCache::addImageToCache (firstImages[i], cacheKeyOf (firstHalf[i]));
-    for (size_t i = 0; i < std::size (secondHalf); ++i)
-        juce::ImageCache::addImageToCache (secondImages[i], cacheKeyOf (secondHalf[i]));
+    for (size_t i = 0; i < std::size (pictures); ++i)
+        juce::ImageCache::addImageToCache (images[i], cacheKeyOf (pictures[i]));
 }
 
 // The background, once it and the filmstrips are in the cache.
