@@ -3,6 +3,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/StateReader.h"
+#include "plugin/dsp/NonFinite.h"
 
 #include <cmath>
 
@@ -114,6 +115,16 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void PluginProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     if (! isPrepared)
         return;
 
@@ -122,20 +133,26 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const int numSamples = buffer.getNumSamples();
     if (numChannels == buffer.getNumChannels() && numSamples <= preparedBlockSize)
-        return processPreparedChannels (buffer);
+        return processPreparedChannels (buffer, hostBypassed);
 
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
                                         juce::jmin (preparedBlockSize, numSamples - start));
-        processPreparedChannels (slice);
+        processPreparedChannels (slice, hostBypassed);
     }
 }
 
-void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer)
+void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
+
+    // A sample that is not a finite number (another plug-in's fault) is heard as silence, on
+    // the processed and the dry path alike, and never reaches the meters or the filters.
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (! nonFinite::noneIn (buffer.getReadPointer (channel), (size_t) numSamples))
+            nonFinite::silence (buffer.getWritePointer (channel), (size_t) numSamples);
 
     // Dry copy, delayed by the reported latency; it runs on every block so that switching
     // Bypass never meets a stale dry signal.
@@ -144,7 +161,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer)
 
     engine.updateParameters();
 
-    const bool active = ! parameterPointers->bypass->get();
+    const bool active = ! parameterPointers->bypass->get() && ! hostBypassed;
     bypassRamp.setTargetValue (active ? 1.0f : 0.0f);
 
     if (! active && ! bypassRamp[0].isSmoothing())
@@ -166,6 +183,9 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer);
     engine.process (block);
 
+    // The engine's tails decay into the denormal range now and then; turned down by the trim or
+    // the crossfade they would reach the host as denormal samples, which slow its own arithmetic.
+    juce::ScopedNoDenormals noDenormals;
     buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->output->get()));
     outputLevel.store (measureLevel (buffer, outputPeakHold));
 

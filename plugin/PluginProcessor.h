@@ -23,6 +23,10 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    // The host's own bypass switch: the same crossfade to the latency-aligned dry signal as
+    // the Bypass parameter, so a bypassed track stays where the host's compensation puts it.
+    using AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -51,7 +55,8 @@ public:
 
 private:
     static juce::ValueTree createDefaultVariables();
-    void processPreparedChannels (juce::AudioBuffer<float>& buffer);
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
 
     std::unique_ptr<ParameterPointers> parameterPointers;
 

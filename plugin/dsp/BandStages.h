@@ -16,6 +16,10 @@ public:
     // Weight 0 .. 100: drive 1 .. 1.2589 and wet amount 0 .. 0.4.
     void setTargets (float weight) noexcept;
 
+    // Clears the filter state; settings and ramps stay. No allocation.
+    void reset() noexcept { weightCrossover.reset(); }
+    bool hasFiniteState() const noexcept { return weightCrossover.hasFiniteState(); }
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     RampPair weightDrive; // 10 ms
@@ -36,6 +40,10 @@ public:
 
     // Air 0 .. 10: drive 1 .. 2.5119; any Air above 0 switches the rebuilt signal fully in.
     void setTargets (float air) noexcept;
+
+    // Clears the filter state; settings and ramps stay. No allocation.
+    void reset() noexcept { airCrossover.reset(); }
+    bool hasFiniteState() const noexcept { return airCrossover.hasFiniteState(); }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 

@@ -31,6 +31,10 @@ public:
 
     void setHeat (float heat) noexcept;
 
+    // Clears the filter state; the corner stays. No allocation.
+    void reset() noexcept { filter.reset(); }
+    bool hasFiniteState() const noexcept { return filter.hasFiniteState(); }
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     // For the stage right after it: n samples through this filter (in place) and straight

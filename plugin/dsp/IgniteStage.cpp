@@ -3,6 +3,7 @@
 #include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 IgniteStage::IgniteStage()
@@ -20,6 +21,12 @@ void IgniteStage::prepare (double sampleRate, int /*maxBlockSize*/, int numChann
 
     filter.prepare (sampleRate, numChannels);
     filter.setCutoff (shelfCutoffHz, shelfQ);
+}
+
+void IgniteStage::reset() noexcept
+{
+    std::fill (envelope.begin(), envelope.end(), 0.0f);
+    filter.reset();
 }
 
 void IgniteStage::setAmount (float amount) noexcept

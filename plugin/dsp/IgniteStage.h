@@ -2,6 +2,7 @@
 
 #include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/MultiModeFilter.h"
+#include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <vector>
@@ -18,6 +19,10 @@ public:
 
     // Lift amount for a control value 0 .. 100 (0 .. 1.5).
     void setAmount (float amount) noexcept;
+
+    // Clears the follower and the shelf's state; settings and ramps stay. No allocation.
+    void reset() noexcept;
+    bool hasFiniteState() const noexcept { return nonFinite::allFinite (envelope) && filter.hasFiniteState(); }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 

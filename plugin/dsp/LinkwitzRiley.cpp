@@ -1,5 +1,7 @@
 #include "plugin/dsp/LinkwitzRiley.h"
 
+#include "plugin/dsp/Corner.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -14,7 +16,7 @@ namespace
     // JUCE's coefficients, mixing float and double exactly as it does.
     Design design (double sampleRate, float cutoffHz) noexcept
     {
-        const auto g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+        const auto g = (float) std::tan (juce::MathConstants<double>::pi * cornerBelowNyquist (cutoffHz, sampleRate) / sampleRate);
         const auto R2 = (float) std::sqrt (2.0);
         return { g, R2, (float) (1.0 / (1.0 + R2 * g + g * g)) };
     }
@@ -36,7 +38,7 @@ namespace
 void LinkwitzRiley::prepare (double newSampleRate, float cutoffHz) noexcept
 {
     sampleRate = newSampleRate;
-    state = State { Pair {}, Pair {}, Pair {}, Pair {} };
+    reset();
     setCutoffFrequency (cutoffHz);
 }
 
@@ -153,7 +155,7 @@ void LinkwitzRileyLowPass::prepare (double sampleRate, float cutoffHz) noexcept
     const auto [g, R2, h] = design (sampleRate, cutoffHz);
     steps = SvfSteps (g, R2, h);
     twoSteps = SvfTwoSteps (steps);
-    first1 = first2 = second1 = second2 = Pair {};
+    reset();
 }
 
 void LinkwitzRileyLowPass::lowPass (float* const* input, float* const* output, size_t numChannels, size_t n) noexcept

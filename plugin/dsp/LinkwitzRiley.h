@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/SvfSteps.h"
 
 // Fourth-order Linkwitz-Riley filter with the coefficients and the arithmetic of
@@ -14,6 +15,10 @@ public:
 
     void setCutoffFrequency (float cutoffHz) noexcept;
     float getCutoffFrequency() const noexcept { return cutoff; }
+
+    // Clears the state of both channels; the corner stays.
+    void reset() noexcept { state = State { Pair {}, Pair {}, Pair {}, Pair {} }; }
+    bool hasFiniteState() const noexcept { return nonFinite::lanesFinite ({ state.s1, state.s2, state.s3, state.s4 }); }
 
     // Low-pass and high-pass outputs of n samples of each channel; low + high has the
     // all-pass response. One or two channels; the outputs have a row for each.
@@ -87,6 +92,10 @@ public:
 
     // Output may be the input.
     void lowPass (float* const* input, float* const* output, size_t numChannels, size_t n) noexcept;
+
+    // Clears the state of both channels; the corner stays.
+    void reset() noexcept { first1 = first2 = second1 = second2 = Pair {}; }
+    bool hasFiniteState() const noexcept { return nonFinite::lanesFinite ({ first1, first2, second1, second2 }); }
 
 private:
     using Pair = chunks::DoublePair;

@@ -1,6 +1,7 @@
 #include "plugin/dsp/MultiModeFilter.h"
 
 #include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/Corner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,18 @@ void MultiModeFilter::prepare (double newSampleRate, int numChannels)
     twoFs = 2.0 * sampleRate;
     s1.assign ((size_t) numChannels, 0.0);
     s2.assign ((size_t) numChannels, 0.0);
+    reset();
+    gain.reset ((double) sampleRate, 0.1);
+    updateCoefficients();
+}
+
+void MultiModeFilter::reset() noexcept
+{
+    std::fill (s1.begin(), s1.end(), 0.0);
+    std::fill (s2.begin(), s2.end(), 0.0);
     history = {};
     historyEnd = 0;
     stateIsStale = false;
-    gain.reset ((double) sampleRate, 0.1);
-    updateCoefficients();
 }
 
 void MultiModeFilter::setCutoff (float cutoffHz, float newQ) noexcept
@@ -34,7 +42,7 @@ void MultiModeFilter::setCutoff (float cutoffHz, float newQ) noexcept
 void MultiModeFilter::updateCoefficients() noexcept
 {
     // 3.14 rather than pi: the shelf's voicing was tuned with this corner.
-    omega = 2.0 * 3.14 * cutoff;
+    omega = 2.0 * 3.14 * cornerBelowNyquist (cutoff, sampleRate);
     const auto wa = twoFs * std::tan (omega * halfT);
     g = wa * halfT;
     R = 1.0 - q;

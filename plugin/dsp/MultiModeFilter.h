@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/SvfSteps.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -29,6 +30,10 @@ public:
 
     // Clears the state for numChannels channels and sets the gain ramp to 100 ms, at rest.
     void prepare (double sampleRate, int numChannels);
+
+    // Clears the state of the prepared channels; coefficients and the gain ramp stay.
+    void reset() noexcept;
+    bool hasFiniteState() const noexcept { return nonFinite::allFinite (s1) && nonFinite::allFinite (s2); }
 
     void setMode (FilterMode newMode) noexcept { mode = newMode; }
 

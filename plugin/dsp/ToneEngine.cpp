@@ -1,6 +1,7 @@
 #include "plugin/dsp/ToneEngine.h"
 
 #include "plugin/ParameterPointers.h"
+#include "plugin/dsp/NonFinite.h"
 
 #include <algorithm>
 
@@ -96,6 +97,36 @@ void ToneEngine::processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept
     punch.process (block);
 
     oversampler->processSamplesDown (hostSlice);
+
+    // Input that is finite but beyond what the arithmetic holds (a follower squares it) would
+    // otherwise leave a state infinite for good: a follower stuck there, or a filter ringing
+    // with it. The oversampler's state shows in its output.
+    bool damaged = ! hasFiniteState();
+    for (size_t channel = 0; channel < hostSlice.getNumChannels(); ++channel)
+        damaged = damaged || ! nonFinite::noneIn (hostSlice.getChannelPointer (channel), hostSlice.getNumSamples());
+
+    if (damaged)
+    {
+        clearState();
+        hostSlice.clear();
+    }
+}
+
+bool ToneEngine::hasFiniteState() const noexcept
+{
+    return weight.hasFiniteState() && igniteFirst.hasFiniteState() && igniteSecond.hasFiniteState()
+        && topEndFilter.hasFiniteState() && air.hasFiniteState() && punch.hasFiniteState();
+}
+
+void ToneEngine::clearState() noexcept
+{
+    oversampler->reset();
+    igniteFirst.reset();
+    igniteSecond.reset();
+    punch.reset();
+    air.reset();
+    topEndFilter.reset();
+    weight.reset();
 }
 
 float ToneEngine::getLatencyInSamples() const noexcept

@@ -42,7 +42,9 @@ public:
 
     // Runs the chain in place on a block of at most the prepared number of channels. A block
     // longer than the prepared maximum is run in slices of that maximum. Lock- and
-    // allocation-free.
+    // allocation-free. Should a slice leave a filter or follower with a value that is not a
+    // finite number, or come out with such a sample, its output is silence and every filter
+    // and follower starts again from silence, so that the damage ends with the slice.
     void process (juce::dsp::AudioBlock<float>& hostBlock) noexcept;
 
     // The oversampler's latency at the host rate (fractional); 0 before the first prepare.
@@ -50,6 +52,8 @@ public:
 
 private:
     void processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept;
+    bool hasFiniteState() const noexcept;
+    void clearState() noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     size_t maxHostBlockSize = 0;

@@ -20,6 +20,12 @@ void TransientShaper::prepare (double sampleRate, int /*maxBlockSize*/, int numC
     slowCoefficient = std::exp (-1.0f / (0.08f * fs));
 }
 
+void TransientShaper::reset() noexcept
+{
+    for (auto* state : { &lp, &fast, &slow })
+        std::fill (state->begin(), state->end(), 0.0f);
+}
+
 void TransientShaper::setTargets (float punch) noexcept
 {
     punchAmount.setTargetValue (juce::jlimit (0.0f, 1.0f, punch));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/ChunkLoops.h"
+#include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,6 +19,13 @@ public:
 
     // Punch 0 .. 1.
     void setTargets (float punch) noexcept;
+
+    // Clears the detector and both followers; settings and ramps stay. No allocation.
+    void reset() noexcept;
+    bool hasFiniteState() const noexcept
+    {
+        return nonFinite::allFinite (lp) && nonFinite::allFinite (fast) && nonFinite::allFinite (slow);
+    }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 

@@ -120,4 +120,7 @@ std::string rateName (const ::testing::TestParamInfo<double>& rate)
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Rates, Stress, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0), rateName);
+INSTANTIATE_TEST_SUITE_P (Rates, Stress,
+                          ::testing::Values (8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                                             176400.0, 192000.0, 352800.0, 384000.0),
+                          rateName);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace dsptest;
 
 namespace
@@ -192,4 +194,33 @@ TEST (ToneEngine, MonoBlockOnStereoEngineMatchesMonoEngine)
     const auto stereoOutput = run (stereo, input);
 
     EXPECT_TRUE (samplesMatch (stereoOutput, monoOutput));
+}
+
+// Whatever reaches the engine, a sample that is not a finite number or one so large that a
+// follower's square overflows, the damaged block comes out silent, and from the next block on
+// the engine sounds exactly as one that had met only silence until then.
+TEST (ToneEngine, DamageEndsWithTheBlockThatBroughtIt)
+{
+    const float damages[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1.0e30f };
+    for (const auto& settings : { middle, full })
+        for (const auto channels : { 1, 2 })
+            for (const auto damage : damages)
+            {
+                auto damaged = settledEngine (settings, channels);
+                auto untouched = settledEngine (settings, channels);
+
+                run (damaged, noise (channels, 3 * hostBlock, 0.5f, 3));
+                auto hit = noise (channels, hostBlock, 0.5f, 4);
+                hit.setSample (0, hostBlock / 2, damage);
+                const auto hitOutput = run (damaged, hit);
+                EXPECT_EQ (hitOutput.getMagnitude (0, hostBlock), 0.0f) << damage << ", " << channels << " ch";
+
+                juce::AudioBuffer<float> silence (channels, 4 * hostBlock);
+                silence.clear();
+                run (untouched, silence);
+
+                const auto after = noise (channels, 4 * hostBlock, 0.5f, 5);
+                EXPECT_TRUE (samplesMatch (run (damaged, after), run (untouched, after))) << damage << ", " << channels << " ch";
+            }
 }

@@ -1,9 +1,92 @@
 #include "Vst3Checks.h"
 
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <limits>
+
+namespace juce
+{
+// JUCE's own message pump; the test binaries are built without modal loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 const juce::File vst3Bundle { ZEPHIN_VST3_BUNDLE };
 const juce::File lv2Bundle { ZEPHIN_LV2_BUNDLE };
+
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
+
+// A loaded, prepared instance with every stage at work and the output trim at -12 dB, so that
+// the processed and the dry signal differ plainly. JUCE's VST3 hosting learns the prepared
+// latency through an asynchronous restart, which the message loop delivers.
+std::unique_ptr<juce::AudioPluginInstance> preparedInstance()
+{
+    auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
+    if (plugin == nullptr)
+        return {};
+    const std::pair<const char*, float> settings[] {
+        { "763781693", 0.4f },  // Weight 40
+        { "1065911444", 0.6f }, // Ignite 60
+        { "1922930377", 0.5f }, // Punch 0.5
+        { "729959298", 0.3f },  // Air 3
+        { "980351666", 0.4f },  // Heat 12
+        { "70182364", 0.36f },  // Output -12 dB
+    };
+    for (const auto& [id, normalised] : settings)
+        vst3checks::parameterWithId (*plugin, id)->setValueNotifyingHost (normalised);
+    plugin->prepareToPlay (hostRate, hostBlock);
+    for (int i = 0; i < 1000 && plugin->getLatencySamples() == 0; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return plugin;
+}
+
+// Programme-like stereo material: a bass line, a melody an octave apart between the channels,
+// and a noise burst every quarter of a second.
+juce::AudioBuffer<float> programme (int samples)
+{
+    juce::AudioBuffer<float> audio (2, samples);
+    juce::Random random (11);
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto t = i / hostRate;
+        const auto bass = 0.3 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
+        const auto burst = std::fmod (t, 0.25) < 0.02 ? 0.4 * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto melody = 0.2 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * (c + 1) * t);
+            audio.setSample (c, i, (float) (bass + melody + burst));
+        }
+    }
+    return audio;
+}
+
+// Runs the audio through the instance in place, block by block; beforeBlock (given the
+// block's first sample) may switch something first, as automation between blocks would.
+void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
+             const std::function<void (int)>& beforeBlock = nullptr)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += hostBlock)
+    {
+        if (beforeBlock)
+            beforeBlock (start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (hostBlock, audio.getNumSamples() - start));
+        plugin.processBlock (block, midi);
+    }
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = start; i < end; ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
 } // namespace
 
 TEST (Vst3Bundle, ScansAsOneEffectWithItsIdentity)
@@ -75,4 +158,79 @@ TEST (Lv2Bundle, Lv2InfoDescribesThePluginWithItsEightParameters)
     for (const auto* id : { "air1ID", "bodyID", "bypassID", "clipDrive1ID", "inputID", "mainID", "outputID", "punchID" })
         expected.add (juce::String (ZEPHIN_LV2_URI) + ":" + id);
     EXPECT_EQ (listed, expected) << writable;
+}
+
+// Another plug-in's damage mid-stream: a burst of samples that are not numbers, infinite, or
+// finite but absurd. The output stays finite throughout, is untouched up to the block that
+// brings the damage, and half a second after the burst differs from an undisturbed instance's
+// by less than -60 dB of its peak.
+TEST (Vst3Bundle, DamagedInputLeavesNoTraceHalfASecondLater)
+{
+    const float damages[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 1.0e30f };
+    const int burstStart = (int) hostRate, burstLength = 300;
+    const int recovered = burstStart + burstLength + (int) (0.5 * hostRate);
+    for (const auto damage : damages)
+    {
+        auto undisturbed = preparedInstance(), disturbed = preparedInstance();
+        ASSERT_TRUE (undisturbed != nullptr && disturbed != nullptr);
+
+        auto expected = programme (3 * (int) hostRate);
+        auto actual = expected;
+        for (int i = burstStart; i < burstStart + burstLength; i += 3)
+            actual.setSample (i % 2, i, damage);
+        render (*undisturbed, expected);
+        render (*disturbed, actual);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (actual.getSample (c, i))) << damage << ": sample " << i << " of channel " << c;
+        EXPECT_EQ (largestDifference (actual, expected, 0, burstStart - burstStart % hostBlock), 0.0f) << damage;
+        const auto residual = largestDifference (actual, expected, recovered, actual.getNumSamples())
+                            / expected.getMagnitude (recovered, actual.getNumSamples() - recovered);
+        EXPECT_LT (juce::Decibels::gainToDecibels (residual), -60.0f) << damage;
+        std::cout << damage << ": residual half a second after the burst " << juce::Decibels::gainToDecibels (residual) << " dB\n";
+    }
+}
+
+// The host's own bypass switch (VST3 "byps") crossfades over 20 ms to the input delayed by the
+// reported latency, where the host's compensation expects it, and back; the plug-in's own
+// Bypass stays off throughout. No step anywhere is larger than the signal's own.
+TEST (Vst3Bundle, HostBypassCrossfadesToTheLatencyAlignedInput)
+{
+    auto plugin = preparedInstance();
+    ASSERT_NE (plugin, nullptr);
+    const auto latency = plugin->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    auto* hostBypass = plugin->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+
+    const auto input = programme (3 * (int) hostRate);
+    auto output = input;
+    const int switchOn = 50 * hostBlock, switchOff = 200 * hostBlock;
+    render (*plugin, output, [&] (int start)
+    {
+        if (start == switchOn || start == switchOff)
+            hostBypass->setValueNotifyingHost (start == switchOn ? 1.0f : 0.0f);
+    });
+
+    const int fade = (int) (0.02 * hostRate);
+    for (int c = 0; c < 2; ++c)
+        for (int i = switchOn + fade; i < switchOff; ++i)
+            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "sample " << i << " of channel " << c;
+    EXPECT_EQ (vst3checks::parameterWithId (*plugin, "162585603")->getValue(), 0.0f);
+
+    // The processed signal is a quarter of the dry one: a hard switch would step by far more
+    // than the tones move from one sample to the next (the switches fall between noise bursts).
+    const auto largestStep = [] (const juce::AudioBuffer<float>& audio, int start, int end)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = start + 1; i < end; ++i)
+                largest = juce::jmax (largest, std::abs (audio.getSample (c, i) - audio.getSample (c, i - 1)));
+        return largest;
+    };
+    for (const int at : { switchOn, switchOff })
+        EXPECT_LE (largestStep (output, at - 200, at + fade + 200), 1.5f * largestStep (input, at - 200, at + fade + 200)) << at;
+    EXPECT_GT (largestDifference (output, input, switchOff + fade, output.getNumSamples()), 0.1f);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace
@@ -139,10 +140,21 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < length; ++i)
                     buffer.setSample (c, i, block % 7 == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f);
+            // Now and then another plug-in's damage: samples that are not numbers, or so large
+            // that the engine has to start again from silence.
+            if (block % 11 == 5)
+                buffer.setSample (0, length / 2, std::numeric_limits<float>::quiet_NaN());
+            if (block % 13 == 8)
+                buffer.setSample (channels - 1, length - 1, 1.0e30f);
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, length);
 
+            // A stretch of blocks under the host's own bypass switch.
+            const bool hostBypassed = block % 100 >= 60 && block % 100 < 80;
             watching = true;
-            processor.processBlock (view, midi);
+            if (hostBypassed)
+                processor.processBlockBypassed (view, midi);
+            else
+                processor.processBlock (view, midi);
             watching = false;
         }
         juce::Logger::setCurrentLogger (nullptr);

@@ -3,6 +3,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 struct RunResult
@@ -154,6 +157,35 @@ TEST_F (RenderTool, ClampsOutOfRangeValuesWithAWarning)
     EXPECT_TRUE (result.output.contains ("warning: clipDrive1ID = 45 is outside 0 .. 30; using 30")) << result.output;
     EXPECT_TRUE (result.output.contains ("warning: inputID = -99 is outside -30 .. 20; using -30")) << result.output;
     EXPECT_TRUE (folder.getChildFile ("clamped.wav").existsAsFile());
+}
+
+// Another program's damage in the input is reported, where it is and how much, and rendered as
+// silence; samples that a 16-bit file can only hold at full scale are counted.
+TEST_F (RenderTool, ReportsDamagedInputAndClippedOutput)
+{
+    auto damagedAudio = testSignal (2, 30000);
+    damagedAudio.setSample (1, 1000, std::numeric_limits<float>::quiet_NaN());
+    damagedAudio.setSample (0, 2000, std::numeric_limits<float>::infinity());
+    damagedAudio.setSample (1, 2000, -std::numeric_limits<float>::infinity());
+    const auto damaged = folder.getChildFile ("damaged.wav");
+    writeAudio (damaged, damagedAudio, 44100.0, 32);
+
+    const auto result = runRenderer ({ damaged.getFullPathName(), path ("repaired.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("has 3 samples that are not finite numbers, the first at sample 1000 (0.023 s) "
+                                         "of channel 2; they were rendered as silence")) << result.output;
+    const auto repaired = readAudio (folder.getChildFile ("repaired.wav")).audio;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < repaired.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (repaired.getSample (c, i))) << c << " " << i;
+
+    struct Case { const char* bits; bool clips; };
+    for (const auto& c : { Case { "16", true }, Case { "32", false } })
+    {
+        const auto loud = runRenderer ({ "--set", "outputID=20", "--bits", c.bits, input.getFullPathName(), path ("loud.wav") });
+        ASSERT_EQ (loud.exitCode, 0) << loud.output;
+        EXPECT_EQ (loud.output.contains ("beyond full scale and clipped by the 16-bit output"), c.clips) << c.bits << ": " << loud.output;
+    }
 }
 
 // Every refusal says why, exits non-zero and writes nothing.

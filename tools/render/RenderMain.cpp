@@ -1,9 +1,11 @@
 // zephin-render: runs an audio file through ZEPHIN, as a host would, and writes the result.
 #include "plugin/PluginProcessor.h"
+#include "plugin/dsp/NonFinite.h"
 #include "presets/PresetLibrary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -133,6 +135,54 @@ void applySetting (PluginProcessor& processor, const juce::String& id, const juc
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
 }
 
+// Samples of a stream that are not finite numbers: how many, and where the first one is.
+struct NonFiniteCount
+{
+    juce::int64 count = 0;
+    juce::int64 firstFrame = -1;
+    int firstChannel = 0;
+
+    void scan (const juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::int64 frameOfStart)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto* samples = buffer.getReadPointer (c, start);
+            if (nonFinite::noneIn (samples, (size_t) numSamples))
+                continue;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (nonFinite::isFinite (samples[i]))
+                    continue;
+                ++count;
+                if (firstFrame < 0 || frameOfStart + i < firstFrame)
+                {
+                    firstFrame = frameOfStart + i;
+                    firstChannel = c;
+                }
+            }
+        }
+    }
+
+    juce::String describe (double sampleRate) const
+    {
+        return juce::String (count) + " sample" + (count == 1 ? "" : "s") + " that are not finite numbers, the first at sample "
+             + juce::String (firstFrame) + " (" + juce::String ((double) firstFrame / sampleRate, 3) + " s) of channel "
+             + juce::String (firstChannel + 1);
+    }
+};
+
+// Samples beyond full scale, which an integer format can only write as full scale.
+juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    juce::int64 count = 0;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c, start);
+        count += std::count_if (samples, samples + numSamples, [] (float x) { return std::abs (x) > 1.0f; });
+    }
+    return count;
+}
+
 class ProgressBar
 {
 public:
@@ -214,24 +264,40 @@ int render (const Options& options)
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
     ProgressBar progress (total, ! options.quiet && total > (juce::int64) (5.0 * reader->sampleRate));
+    NonFiniteCount damagedInput, damagedOutput;
+    juce::int64 clipped = 0;
 
     // Past the end of the input the reader yields silence, which flushes the latency tail.
     while (written < total)
     {
         if (! reader->read (&block, 0, options.blockSize, readPosition, true, channels > 1))
             throw Failure { "reading " + options.input.getFullPathName() + " failed" };
+        damagedInput.scan (block, 0, (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.blockSize, total - readPosition), readPosition);
         readPosition += options.blockSize;
         processor.processBlock (block, midi);
 
         const auto skip = juce::jmin (toDrop, (juce::int64) options.blockSize);
         toDrop -= skip;
         const auto count = (int) juce::jmin ((juce::int64) options.blockSize - skip, total - written);
+        damagedOutput.scan (block, (int) skip, count, written);
+        if (! writer->isFloatingPoint())
+            clipped += countBeyondFullScale (block, (int) skip, count);
         if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
             throw Failure { "writing " + options.output.getFullPathName() + " failed" };
         written += count;
         progress.update (written);
     }
     writer.reset();
+
+    if (damagedInput.count > 0)
+        std::cerr << "zephin-render: warning: " << options.input.getFullPathName() << " has "
+                  << damagedInput.describe (reader->sampleRate) << "; they were rendered as silence\n";
+    if (damagedOutput.count > 0)
+        throw Failure { "the rendered audio has " + damagedOutput.describe (reader->sampleRate) + "; nothing was written" };
+    if (clipped > 0)
+        std::cerr << "zephin-render: warning: " << clipped << " sample" << (clipped == 1 ? " was" : "s were")
+                  << " beyond full scale and clipped by the " << bits << "-bit output (lower Output, or write a 32-bit WAV file)\n";
+
     if (! temporary.overwriteTargetFileWithTemporary())
         throw Failure { "cannot write " + options.output.getFullPathName() };
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+// Samples that are not numbers, or infinite: another plug-in's fault that must not reach our
+// filters and followers, whose state would keep it for good. The tests read the exponent bits,
+// so they hold whatever floating-point optimisation a build uses, and the scan of a whole block
+// vectorises as an integer maximum.
+namespace nonFinite
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+
+    inline std::uint32_t exponentOf (float sample) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof bits);
+        return bits & exponentBits;
+    }
+
+    inline bool isFinite (float sample) noexcept
+    {
+        return exponentOf (sample) != exponentBits;
+    }
+
+    // True when every one of the n samples is a finite number.
+    inline bool noneIn (const float* samples, size_t n) noexcept
+    {
+        std::uint32_t largest = 0;
+        for (size_t i = 0; i < n; ++i)
+            largest = std::max (largest, exponentOf (samples[i]));
+        return largest != exponentBits;
+    }
+
+    // For the few values of a filter's or follower's state: true when all are finite.
+    template <typename Values>
+    bool allFinite (const Values& values) noexcept
+    {
+        return std::all_of (std::begin (values), std::end (values), [] (auto v) { return std::isfinite (v); });
+    }
+
+    // The same for pairs of lanes (a lane per channel).
+    template <typename Pair>
+    bool lanesFinite (std::initializer_list<Pair> pairs) noexcept
+    {
+        return std::all_of (pairs.begin(), pairs.end(), [] (const Pair& p) { return std::isfinite (p[0]) && std::isfinite (p[1]); });
+    }
+
+    // Replaces every non-finite sample by silence.
+    inline void silence (float* samples, size_t n) noexcept
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (! isFinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+} // namespace nonFinite
