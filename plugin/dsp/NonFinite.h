@@ -11,7 +11,7 @@
 // Samples that are not numbers, or infinite: another plug-in's fault that must not reach our
 // filters and followers, whose state would keep it for good. The tests read the exponent bits,
 // so they hold whatever floating-point optimisation a build uses, and the scan of a whole block
-// vectorises as an integer maximum.
+// vectorises as integer compares even on the x86-64 baseline.
 namespace nonFinite
 {
     constexpr std::uint32_t exponentBits = 0x7f800000u;
@@ -31,10 +31,10 @@ namespace nonFinite
     // True when every one of the n samples is a finite number.
     inline bool noneIn (const float* samples, size_t n) noexcept
     {
-        std::uint32_t largest = 0;
+        std::uint32_t found = 0;
         for (size_t i = 0; i < n; ++i)
-            largest = std::max (largest, exponentOf (samples[i]));
-        return largest != exponentBits;
+            found |= exponentOf (samples[i]) == exponentBits;
+        return found == 0;
     }
 
     // For the few values of a filter's or follower's state: true when all are finite.
