@@ -1,5 +1,6 @@
 # ZEPHIN: `make run` builds, installs the plug-in for hosts and renders the demo;
-# `make test` builds and runs every test, in the release build and in the checked builds.
+# `make test` builds and runs every test, in the release build and in the checked builds;
+# `make package` makes what users install: the Debian package and the Windows installer.
 # Both install missing apt packages first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
@@ -15,7 +16,7 @@ XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps build run install test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
+.PHONY: all deps build run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
 
 all: build
 
@@ -34,7 +35,9 @@ run: install
 
 test: test-release test-sanitizers test-threads test-windows
 
+# The Debian package's tests install the package that the release build makes.
 test-release: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
@@ -64,8 +67,16 @@ windows: deps
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target ZEPHIN_VST3
 	@echo "Built $(WIN_BUNDLE)"
 
+# The Debian package from the release build, the Windows installer from the Windows build; both
+# carry the version of project() in CMakeLists.txt.
+VERSION := $(shell sed -n "s/^project.ZEPHIN VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
+package: windows
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb
+	@cmake --build $(WIN_DIR) -j $(JOBS) --target installer
+	@echo "Built $(WIN_DIR)/ZEPHIN-$(VERSION)-win64-setup.exe"
+
 # The Windows bundle under Wine, with a Windows host of ours; its render is compared with the
-# Linux build's.
+# Linux build's. Then the installer: installed silently, loaded from there, uninstalled.
 test-windows: build windows
 	@cmake --build $(WIN_DIR) -j $(JOBS)
 	@cd $(WIN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)

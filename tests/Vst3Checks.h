@@ -11,6 +11,20 @@
 
 namespace vst3checks
 {
+// The bundle under test: the build's own, or the one that the environment variable `variable`
+// names (an installed copy, in the package tests).
+inline juce::File bundleUnderTest (const char* variable, const char* builtBundle)
+{
+    return juce::File { juce::SystemStats::getEnvironmentVariable (variable, builtBundle) };
+}
+
+// A host searching `folders` for plug-ins finds this one, at `location`, and nothing else.
+inline void expectFoundBySearching (const juce::FileSearchPath& folders, const juce::File& location)
+{
+    juce::VST3PluginFormat format;
+    EXPECT_EQ (format.searchPathsForPlugins (folders, true, false), juce::StringArray { location.getFullPathName() }) << folders.toString();
+}
+
 inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& location, double rate = 48000.0, int block = 512)
 {
     juce::VST3PluginFormat format;

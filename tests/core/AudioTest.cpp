@@ -11,9 +11,9 @@ using zephintest::setLayout;
 constexpr auto set = zephintest::setPlain;
 
 // Runs a whole signal through the processor in blocks of the given sizes, taken in turn, and
-// returns the output.
+// returns the output. While *hostBypass is true the blocks go through the host's bypassed call.
 juce::AudioBuffer<float> render (PluginProcessor& p, const juce::AudioBuffer<float>& input, std::vector<int> blockSizes,
-                                 const std::function<void (int block)>& beforeBlock = {})
+                                 const std::function<void (int block)>& beforeBlock = {}, const bool* hostBypass = nullptr)
 {
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
@@ -23,16 +23,19 @@ juce::AudioBuffer<float> render (PluginProcessor& p, const juce::AudioBuffer<flo
             beforeBlock (block);
         const auto length = juce::jmin (blockSizes[(size_t) block % blockSizes.size()], output.getNumSamples() - start);
         juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
-        p.processBlock (slice, midi);
+        if (hostBypass != nullptr && *hostBypass)
+            p.processBlockBypassed (slice, midi);
+        else
+            p.processBlock (slice, midi);
         start += length;
     }
     return output;
 }
 
 juce::AudioBuffer<float> render (PluginProcessor& p, const juce::AudioBuffer<float>& input, int blockSize,
-                                 const std::function<void (int block)>& beforeBlock = {})
+                                 const std::function<void (int block)>& beforeBlock = {}, const bool* hostBypass = nullptr)
 {
-    return render (p, input, std::vector<int> { blockSize }, beforeBlock);
+    return render (p, input, std::vector<int> { blockSize }, beforeBlock, hostBypass);
 }
 
 // Gives every processor the same settings and preparation.
@@ -106,37 +109,49 @@ TEST (Audio, BypassAtRestIsTheInputDelayedByTheReportedLatency)
     }
 }
 
-// Switching Bypass while audio runs blends processed and dry signals linearly over 20 ms.
+// Switching Bypass while audio runs blends processed and dry signals linearly over 20 ms. The
+// host's own bypass switch does the same, and so do both at once; the meters then read the dry
+// signal, as for Bypass at rest.
 TEST (Audio, BypassCrossfadesSampleBySampleOver20Milliseconds)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 441, switchBlock = 20, fadeSamples = 882;
     const auto input = noise (2, blockSize * 30, 0.3f);
 
-    PluginProcessor processed, switched;
-    prepareAlike ({ &processed, &switched }, { { mainID, 70.0f }, { outputID, 3.0f } }, rate, blockSize);
-    const auto wet = render (processed, input, blockSize);
-    const auto out = render (switched, input, blockSize, [&] (int block)
+    struct Switch { bool own, host; };
+    for (const auto which : { Switch { true, false }, Switch { false, true }, Switch { true, true } })
     {
-        if (block == switchBlock)
-            set (switched, bypassID, 1.0f);
-    });
-    const auto dry = delayed (input, switched.getLatencySamples());
-
-    const int switchAt = switchBlock * blockSize;
-    for (int c = 0; c < 2; ++c)
-    {
-        for (int i = 0; i < switchAt; ++i)
-            ASSERT_EQ (out.getSample (c, i), wet.getSample (c, i));
-        for (int k = 0; k < fadeSamples; ++k)
+        SCOPED_TRACE (::testing::Message() << "own Bypass " << which.own << ", host bypass " << which.host);
+        PluginProcessor processed, switched;
+        prepareAlike ({ &processed, &switched }, { { mainID, 70.0f }, { outputID, 3.0f } }, rate, blockSize);
+        const auto wet = render (processed, input, blockSize);
+        bool hostBypass = false;
+        const auto out = render (switched, input, blockSize, [&] (int block)
         {
-            const int i = switchAt + k;
-            const float m = 1.0f - (float) (k + 1) / (float) fadeSamples;
-            ASSERT_NEAR (out.getSample (c, i), (1.0f - m) * dry.getSample (c, i) + m * wet.getSample (c, i), 1.0e-5f)
-                << "channel " << c << " sample " << k << " of the fade";
+            if (block == switchBlock)
+            {
+                set (switched, bypassID, which.own ? 1.0f : 0.0f);
+                hostBypass = which.host;
+            }
+        }, &hostBypass);
+        const auto dry = delayed (input, switched.getLatencySamples());
+        EXPECT_EQ (switched.inputLevel.load(), switched.outputLevel.load());
+
+        const int switchAt = switchBlock * blockSize;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < switchAt; ++i)
+                ASSERT_EQ (out.getSample (c, i), wet.getSample (c, i));
+            for (int k = 0; k < fadeSamples; ++k)
+            {
+                const int i = switchAt + k;
+                const float m = 1.0f - (float) (k + 1) / (float) fadeSamples;
+                ASSERT_NEAR (out.getSample (c, i), (1.0f - m) * dry.getSample (c, i) + m * wet.getSample (c, i), 1.0e-5f)
+                    << "channel " << c << " sample " << k << " of the fade";
+            }
+            for (int i = switchAt + fadeSamples; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (c, i), dry.getSample (c, i));
         }
-        for (int i = switchAt + fadeSamples; i < out.getNumSamples(); ++i)
-            ASSERT_EQ (out.getSample (c, i), dry.getSample (c, i));
     }
 }
 

@@ -13,8 +13,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-const juce::File vst3Bundle { ZEPHIN_VST3_BUNDLE };
-const juce::File lv2Bundle { ZEPHIN_LV2_BUNDLE };
+const auto vst3Bundle = vst3checks::bundleUnderTest ("ZEPHIN_VST3_BUNDLE", ZEPHIN_VST3_BUNDLE);
+const auto lv2Bundle = vst3checks::bundleUnderTest ("ZEPHIN_LV2_BUNDLE", ZEPHIN_LV2_BUNDLE);
 
 constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 512;
@@ -88,6 +88,12 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return largest;
 }
 } // namespace
+
+// Hosts look for bundles in folders (~/.vst3, /usr/lib/vst3, ...).
+TEST (Vst3Bundle, FoundByAHostSearchingItsFolder)
+{
+    vst3checks::expectFoundBySearching (juce::FileSearchPath (vst3Bundle.getParentDirectory().getFullPathName()), vst3Bundle);
+}
 
 TEST (Vst3Bundle, ScansAsOneEffectWithItsIdentity)
 {

@@ -1,6 +1,7 @@
 // Loads the Windows bundle the way a Windows host does (JUCE's VST3 hosting, the Windows
 // loader and version API), under Wine on the build machine.
 #include "Vst3Checks.h"
+#include "VersionInformation.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,7 +12,7 @@
 namespace
 {
 // JUCE's Windows hosting, like other Windows hosts, scans for the module inside the bundle.
-const juce::File moduleFile = juce::File { ZEPHIN_VST3_BUNDLE }.getChildFile ("Contents/x86_64-win/ZEPHIN.vst3");
+const auto moduleFile = vst3checks::bundleUnderTest ("ZEPHIN_VST3_BUNDLE", ZEPHIN_VST3_BUNDLE).getChildFile ("Contents/x86_64-win/ZEPHIN.vst3");
 
 // The module's headers as the Windows loader mapped them.
 struct LoadedImage
@@ -119,40 +120,14 @@ TEST (WindowsModule, ExportsTheEntryPointsOnlyAndImportsOnlyWindowsLibraries)
 
 TEST (WindowsModule, VersionInformation)
 {
-    const auto path = moduleFile.getFullPathName();
-    DWORD handle = 0;
-    const auto size = GetFileVersionInfoSizeW (path.toWideCharPointer(), &handle);
-    ASSERT_GT (size, 0u);
-    juce::HeapBlock<char> info (size);
-    ASSERT_TRUE (GetFileVersionInfoW (path.toWideCharPointer(), 0, size, info));
-
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE (VerQueryValueW (info, L"\\", reinterpret_cast<void**> (&fixed), &length));
-    EXPECT_EQ (fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ (fixed->dwFileVersionMS, 0x00000000u); // 0.0
-    EXPECT_EQ (fixed->dwFileVersionLS, 0x00010000u); // 1.0
-    EXPECT_EQ (fixed->dwProductVersionMS, 0u);
-    EXPECT_EQ (fixed->dwProductVersionLS, 0u);
-    EXPECT_EQ (fixed->dwFileType, (DWORD) VFT_DLL);
-
-    WORD* translation = nullptr;
-    ASSERT_TRUE (VerQueryValueW (info, L"\\VarFileInfo\\Translation", reinterpret_cast<void**> (&translation), &length));
-    ASSERT_EQ (length, 4u);
-    EXPECT_EQ (translation[0], 0x0409); // U.S. English
-    EXPECT_EQ (translation[1], 1252);
-
-    const std::pair<const char*, const char*> strings[] {
-        { "CompanyName", "Quorrel" }, { "FileDescription", "ZEPHIN" }, { "FileVersion", "0.0.1" },
-        { "ProductName", "ZEPHIN" },  { "ProductVersion", "0.0.1" },
-    };
-    for (const auto& [field, expected] : strings)
-    {
-        const auto query = juce::String ("\\StringFileInfo\\040904E4\\") + field;
-        wchar_t* value = nullptr;
-        ASSERT_TRUE (VerQueryValueW (info, query.toWideCharPointer(), reinterpret_cast<void**> (&value), &length)) << field;
-        EXPECT_EQ (juce::String (value), expected) << field;
-    }
+    expectVersionInformation (moduleFile, {
+        0x00000000, 0x00010000, // file version 0.0.1.0
+        0, 0,                   // product version 0.0.0.0
+        VFT_DLL,
+        0x0409, 1252, // U.S. English, Western European code page
+        { { "CompanyName", "Quorrel" }, { "FileDescription", "ZEPHIN" }, { "FileVersion", "0.0.1" },
+          { "ProductName", "ZEPHIN" }, { "ProductVersion", "0.0.1" } },
+    });
 }
 
 TEST (WindowsModule, PublishesTheParametersUnderTheirStableIds)

@@ -1,5 +1,6 @@
 // Draws the editor's pictures (background, filmstrips, meter bar, buttons) as PNG files.
 // Usage: zephin-artgen OUTPUT_FOLDER FONT_FOLDER
+//        zephin-artgen --icon FILE.png     (the app's desktop icon)
 //
 // Everything is drawn in the background's own pixel units (2048 x 1343), the space in which the
 // editor places its controls. A filmstrip frame is that same space mapped onto the frame, so a
@@ -737,6 +738,31 @@ juce::Image drawBackground (const juce::Typeface::Ptr& bold)
 }
 
 //==============================================================================
+// The app's icon for desktops: the Ignite knob, lit most of the way round, on a tile of the panel.
+
+constexpr int iconSize = 256;
+
+juce::Image drawIcon (int size)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    const auto bounds = Rect ((float) size, (float) size);
+    const auto tile = roundedRect (bounds.reduced ((float) size * 0.03f), (float) size * 0.18f);
+    g.setGradientFill (juce::ColourGradient::vertical (palette::panelTop, palette::panelBottom, tile.getBounds()));
+    g.fillPath (tile);
+    drawLitEdge (g, tile, (float) size * 0.01f, 0.2f, true);
+
+    const auto centre = bounds.getCentre();
+    const auto radius = (float) size * 0.44f;
+    constexpr float position = 0.7f;
+    drawKnobWell (g, centre, radius, heroKnob);
+    drawKnobGlow (g, centre, radius, heroKnob, position);
+    drawKnobBody (g, centre, radius, heroKnob);
+    drawKnobMarks (g, centre, radius, heroKnob, position);
+    return image;
+}
+
+//==============================================================================
 
 bool writePng (const juce::Image& image, const juce::File& file)
 {
@@ -749,12 +775,23 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char* argv[])
 {
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (argc == 3 && juce::String (argv[1]) == "--icon")
+    {
+        const auto file = cwd.getChildFile (argv[2]);
+        if (! writePng (drawIcon (iconSize), file))
+        {
+            std::cerr << "zephin-artgen: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3)
     {
-        std::cerr << "usage: zephin-artgen OUTPUT_FOLDER FONT_FOLDER\n";
+        std::cerr << "usage: zephin-artgen OUTPUT_FOLDER FONT_FOLDER\n"
+                     "       zephin-artgen --icon FILE.png\n";
         return 2;
     }
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto folder = cwd.getChildFile (argv[1]);
     if (! folder.createDirectory())
     {

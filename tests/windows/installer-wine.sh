@@ -1,0 +1,64 @@
+#!/bin/sh
+# The Windows installer as a user runs it, silently (/S), in a Windows profile of its own under
+# Wine. install: checks that the whole bundle landed in the common VST3 folder and that the
+# uninstaller is registered with its publisher, name, version and size. uninstall: runs the
+# registered uninstaller silently and checks that every file and the registry entries are gone.
+# Usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION
+#        installer-wine.sh uninstall PREFIX
+set -eu
+action=$1
+export WINEPREFIX="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZEPHIN'
+vst3_folder="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
+snapshot="$WINEPREFIX.files"
+
+run() {
+    "$wine" "$@"
+    /usr/lib/wine/wineserver -w
+}
+# The profile's files, leaving out the temporary folders, which Windows programs use freely.
+list_files() {
+    (cd "$WINEPREFIX/drive_c" && find . ! -ipath '*/temp/*' ! -ipath '*/temp' | LC_ALL=C sort)
+}
+# One value of the uninstall entry, as `reg query` prints it: NAME TYPE DATA.
+registered() {
+    "$wine" reg query "$key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+fail() {
+    echo "installer-wine: $*" >&2
+    exit 1
+}
+
+case $action in
+install)
+    setup=$3 bundle=$4 version=$5
+    rm -rf "$WINEPREFIX"
+    run wineboot --init
+    list_files > "$snapshot"
+    run "$setup" /S
+    diff -r "$bundle" "$vst3_folder/ZEPHIN.vst3" || fail "the installed bundle differs from the built one"
+    for pair in "DisplayName=ZEPHIN" "DisplayVersion=$version" "Publisher=Quorrel"; do
+        [ "$(registered "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is not ${pair#*=}"
+    done
+    size=$(registered EstimatedSize)
+    [ "$(printf '%d' "$size")" -ge "$(du -sk "$bundle" | cut -f1)" ] || fail "EstimatedSize $size is below the bundle's size"
+    uninstaller=$(registered UninstallString | tr -d '"')
+    [ -f "$("$wine" winepath -u "$uninstaller")" ] || fail "no uninstaller at $uninstaller"
+    [ "$(registered QuietUninstallString)" = "\"$uninstaller\" /S" ] || fail "no silent uninstall"
+    ;;
+uninstall)
+    uninstaller=$(registered UninstallString | tr -d '"')
+    run "$uninstaller" /S
+    if "$wine" reg query "$key" >/dev/null 2>&1; then
+        fail "the uninstall entry is still registered"
+    fi
+    list_files | diff "$snapshot" - || fail "files left behind (>) or removed (<) by installing and uninstalling"
+    # The profile is large; it is kept only when something failed, to look into.
+    rm -rf "$WINEPREFIX" "$snapshot"
+    ;;
+*)
+    echo "usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION | uninstall PREFIX" >&2
+    exit 2
+    ;;
+esac
