@@ -14,7 +14,7 @@
 namespace
 {
 constexpr const char* usage =
-    "usage: zephin-render [options] INPUT OUTPUT\n"
+    "Usage: zephin-render [options] INPUT OUTPUT\n"
     "\n"
     "Runs INPUT (WAV, AIFF or FLAC, mono or stereo) through ZEPHIN and writes OUTPUT in the\n"
     "format its extension names (.wav, .aif/.aiff, .flac).\n"
