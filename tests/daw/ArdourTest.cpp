@@ -1,0 +1,321 @@
+// Debian 12's Ardour 7, headless, runs ZEPHIN from the build tree in each format: a session is
+// built and saved through Ardour's Lua interpreter, reloaded, and bounced with Ardour's
+// command-line exporter. The bounces are held to zephin-render's output at the same settings and,
+// with the host's bypass switched on, to the input.
+#include "ProcessorHelpers.h"
+#include "plugin/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+// A fresh renderer starts its parameter glides from neutral while the instance in Ardour has
+// idled at its settings: half a second of silence lets both arrive before the programme starts.
+constexpr int leadIn = 24000;
+constexpr int length = leadIn + 3 * 48000;
+
+struct Setting
+{
+    const char* id;
+    float plain;
+};
+const Setting settings[] { { mainID, 60.0f }, { clipDrive1ID, 12.0f }, { bodyID, 40.0f }, { punchID, 0.5f } };
+
+struct Format
+{
+    const char* type; // as Ardour's Lua names the plug-in standard
+    const char* bundle;
+    bool isVst3;
+};
+const Format formats[] { { "VST3", ZEPHIN_VST3_BUNDLE, true }, { "LV2", ZEPHIN_LV2_BUNDLE, false } };
+
+void PrintTo (const Format& format, std::ostream* os) { *os << format.type; }
+
+// Ardour names a VST3 control after its parameter and runs it from 0 to 1; an LV2 control after
+// the parameter's property, in the parameter's own units.
+juce::String controlName (const Format& format, PluginProcessor& processor, const char* id)
+{
+    if (format.isVst3)
+        return processor.treeState.getParameter (id)->getName (64);
+    return juce::String ("property-") + ZEPHIN_LV2_URI + ":" + id;
+}
+
+float controlValue (const Format& format, PluginProcessor& processor, const Setting& setting)
+{
+    return format.isVst3 ? processor.treeState.getParameter (setting.id)->convertTo0to1 (setting.plain) : setting.plain;
+}
+
+// Programme-like stereo: a bass line, a chord, a decaying kick and hi-hat noise, panned apart,
+// after the silent lead-in.
+juce::AudioBuffer<float> programme()
+{
+    juce::AudioBuffer<float> audio (2, length);
+    audio.clear();
+    juce::Random random (11);
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = leadIn; i < length; ++i)
+    {
+        const double t = (i - leadIn) / sampleRate;
+        const double beat = std::fmod (t, 0.5);
+        const double bassHz = (std::fmod (t, 2.0) < 1.0) ? 55.0 : 73.4;
+        const double bass = 0.3 * std::tanh (3.0 * std::sin (twoPi * bassHz * t));
+        double chord = 0.0;
+        for (const double hz : { 261.6, 329.6, 392.0, 523.3 })
+            chord += 0.05 * std::sin (twoPi * hz * t + hz);
+        const double kick = 0.5 * std::exp (-beat * 18.0) * std::sin (twoPi * (45.0 + 120.0 * std::exp (-beat * 30.0)) * beat);
+        const double hat = 0.08 * std::exp (-std::fmod (t, 0.125) * 60.0) * (random.nextDouble() * 2.0 - 1.0);
+        audio.setSample (0, i, (float) (bass + 1.2 * chord + kick + 0.6 * hat));
+        audio.setSample (1, i, (float) (bass + 0.8 * chord + kick + 1.4 * hat));
+    }
+    return audio;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr) << file.getFullPathName();
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+// The level of what differs from `expected` against the level of `expected`, in dB, with
+// `actual` read `lag` samples later.
+double residualDb (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int lag, int start, int end)
+{
+    double difference = 0.0, signal = 0.0;
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = start; i < end; ++i)
+        {
+            const double e = expected.getSample (c, i);
+            difference += std::pow (actual.getSample (c, i + lag) - e, 2.0);
+            signal += e * e;
+        }
+    return 10.0 * std::log10 (juce::jmax (difference, 1e-30) / signal);
+}
+
+// The lag at which `actual` follows `expected` most closely, judged over a stretch of programme.
+int bestLag (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    constexpr int reach = 2048;
+    int best = 0;
+    double bestResidual = 0.0;
+    for (int lag = -reach; lag <= reach; ++lag)
+        if (const auto r = residualDb (actual, expected, lag, leadIn + reach, leadIn + reach + 12000); lag == -reach || r < bestResidual)
+            std::tie (best, bestResidual) = std::tie (lag, r);
+    return best;
+}
+
+void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, const char* what)
+{
+    ASSERT_EQ (actual.getNumChannels(), 2) << what;
+    ASSERT_EQ (actual.getNumSamples(), length) << what;
+    const auto lag = bestLag (actual, expected);
+    EXPECT_EQ (lag, 0) << what << " is offset by " << lag << " samples";
+    EXPECT_LT (residualDb (actual, expected, 0, 0, length), -90.0)
+        << what << " differs; at its offset of " << lag << " samples by " << residualDb (actual, expected, lag, 2048, length - 2048) << " dB";
+}
+
+struct Ardour : ::testing::TestWithParam<Format>
+{
+    juce::TemporaryFile folderName;
+    juce::File folder, home;
+
+    void SetUp() override
+    {
+        folder = folderName.getFile();
+        home = folder.getChildFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    struct Result
+    {
+        juce::uint32 exitCode;
+        juce::String output;
+    };
+
+    // Runs a program with Ardour's configuration and caches in the scratch home and only the
+    // build tree's LV2 bundle in sight, stopping it after the given time.
+    Result execute (const juce::StringArray& command, int seconds)
+    {
+        juce::StringArray full { "timeout", juce::String (seconds), "env",
+                                 "HOME=" + home.getFullPathName(),
+                                 "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                 "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
+                                 "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
+                                 "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName(),
+                                 "LD_LIBRARY_PATH=/usr/lib/ardour7" };
+        full.addArray (command);
+        juce::ChildProcess process;
+        if (! process.start (full))
+            return { 127, "cannot start " + command[0] };
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (10000);
+        return { process.getExitCode(), output };
+    }
+
+    // Its output, or a failure.
+    juce::String run (const juce::StringArray& command)
+    {
+        const auto result = execute (command, 60);
+        EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
+        return result.output;
+    }
+
+    juce::String runSessionStep (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { "ardour7-lua", juce::File (ZEPHIN_DAW_SCRIPTS).getChildFile ("session.lua").getFullPathName() };
+        command.addArray (arguments);
+        return run (command);
+    }
+
+    // Ardour 7.3's exporter now and then deadlocks as it starts (its butler waiting for the
+    // process lock) or crashes in its export graph, whatever the session: such a run is retried.
+    juce::AudioBuffer<float> exportSession (const juce::String& snapshot)
+    {
+        const auto bounce = folder.getChildFile (snapshot + ".wav");
+        const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(), folder.getChildFile ("session").getFullPathName(), snapshot };
+        for (int attempt = 1;; ++attempt)
+            if (const auto result = execute (command, 20); result.exitCode == 0 || attempt == 3)
+            {
+                EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
+                return readWav (bounce);
+            }
+    }
+};
+
+// Lines "<key> <value>" of a program's output, for one key.
+juce::StringArray valuesOf (const juce::String& output, const juce::String& key)
+{
+    juce::StringArray values;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith (key + " "))
+            values.add (line.fromFirstOccurrenceOf (" ", false, false));
+    return values;
+}
+
+// The plain values of the settings as the reloaded session's VST3 controls show them.
+std::map<juce::String, float> settingsFromControls (PluginProcessor& processor, const juce::String& output)
+{
+    std::map<juce::String, float> controls, values;
+    for (const auto& control : valuesOf (output, "control"))
+        controls[control.upToLastOccurrenceOf ("=", false, false)] = control.fromLastOccurrenceOf ("=", false, false).getFloatValue();
+    for (const auto& setting : settings)
+        if (auto* parameter = processor.treeState.getParameter (setting.id); controls.count (parameter->getName (64)) == 1)
+            values[setting.id] = parameter->convertFrom0to1 (controls[parameter->getName (64)]);
+    return values;
+}
+
+// Ardour 7.3 passes LV2 property values to a plug-in but never reads them back (its controls show
+// 0 after a reload), so these are read from the state that the reloaded plug-in gave Ardour to
+// save with a snapshot: a folder per plug-in and save, named in the snapshot.
+std::map<juce::String, float> settingsFromLv2State (const juce::File& session, const juce::String& snapshot)
+{
+    std::function<juce::File (const juce::XmlElement&)> stateFile = [&] (const juce::XmlElement& element)
+    {
+        if (element.hasTagName ("Processor") && element.getStringAttribute ("type") == "lv2" && element.getChildByName ("lv2") != nullptr)
+            return session.getChildFile ("plugins/" + element.getStringAttribute ("id"))
+                .getChildFile (element.getChildByName ("lv2")->getStringAttribute ("state-dir"))
+                .getChildFile ("state.ttl");
+        for (auto* child : element.getChildIterator())
+            if (const auto file = stateFile (*child); file != juce::File())
+                return file;
+        return juce::File();
+    };
+    const auto document = juce::parseXML (session.getChildFile (snapshot + ".ardour"));
+    if (document == nullptr)
+        return {};
+    // JUCE's LV2 wrapper keeps the processor's state as one base-64 string.
+    const auto state = stateFile (*document).loadFileAsString()
+                           .fromFirstOccurrenceOf (juce::String (ZEPHIN_LV2_URI) + ":StateString> \"", false, false)
+                           .upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock block;
+    if (state.isEmpty() || ! block.fromBase64Encoding (state))
+        return {};
+    PluginProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    std::map<juce::String, float> values;
+    for (const auto& setting : settings)
+        values[setting.id] = restored.treeState.getParameter (setting.id)->convertFrom0to1 (restored.treeState.getParameter (setting.id)->getValue());
+    return values;
+}
+} // namespace
+
+TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
+{
+    const auto& format = GetParam();
+    const juce::File bundle (format.bundle);
+
+    // Headless Ardour knows VST3 plug-ins only from its scan cache, which its own scanner fills.
+    if (format.isVst3)
+    {
+        const auto link = home.getChildFile (".vst3").getChildFile (bundle.getFileName());
+        ASSERT_TRUE (link.getParentDirectory().createDirectory());
+        ASSERT_TRUE (bundle.createSymbolicLink (link, true));
+        run ({ "/usr/lib/ardour7/ardour-vst3-scanner", link.getFullPathName() });
+    }
+
+    PluginProcessor processor;
+    zephintest::setLayout (processor, 2);
+    processor.prepareToPlay (sampleRate, 1024);
+
+    // 1. A session with ZEPHIN on a stereo track at these settings, saved; its region's files
+    // then get the programme.
+    const auto session = folder.getChildFile ("session");
+    juce::StringArray arguments { "make", session.getFullPathName(), "session", format.type, "ZEPHIN", juce::String (length) };
+    for (const auto& setting : settings)
+        arguments.add (controlName (format, processor, setting.id) + "=" + juce::String (controlValue (format, processor, setting), 7));
+    const auto sources = valuesOf (runSessionStep (arguments), "source");
+    ASSERT_EQ (sources.size(), 2) << "the region's files";
+    auto input = programme();
+    for (int channel = 0; channel < 2; ++channel)
+        writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length));
+
+    // 2. Reloaded, the plug-in has its settings back; 4. Ardour sees its latency.
+    const auto reloaded = runSessionStep ({ "reload", session.getFullPathName(), "session", "bypassed" });
+    const auto restored = format.isVst3 ? settingsFromControls (processor, reloaded) : settingsFromLv2State (session, "bypassed");
+    for (const auto& setting : settings)
+    {
+        ASSERT_EQ (restored.count (setting.id), 1u) << setting.id << " not found after\n" << reloaded;
+        EXPECT_NEAR (restored.at (setting.id), setting.plain, 1e-4f) << setting.id;
+    }
+    const auto latency = valuesOf (reloaded, "latency");
+    ASSERT_EQ (latency.size(), 1) << reloaded;
+    EXPECT_GT (processor.getLatencySamples(), 0);
+    EXPECT_EQ (latency[0].getIntValue(), processor.getLatencySamples());
+
+    // 3. Its bounce, after Ardour's latency compensation, is the renderer's output.
+    const auto inputFile = folder.getChildFile ("input.wav");
+    writeWav (inputFile, input);
+    const auto rendered = folder.getChildFile ("rendered.wav");
+    juce::StringArray render { ZEPHIN_RENDER };
+    for (const auto& setting : settings)
+        render.addArray ({ "--set", juce::String (setting.id) + "=" + juce::String (setting.plain) });
+    render.addArray ({ inputFile.getFullPathName(), rendered.getFullPathName() });
+    run (render);
+    expectSameAudio (exportSession ("session"), readWav (rendered), "the bounce");
+
+    // 5. With the host's bypass on, the plug-in keeps running and passes the input, aligned.
+    expectSameAudio (exportSession ("bypassed"), input, "the bypassed bounce");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Ardour, ::testing::ValuesIn (formats), [] (const auto& test) { return std::string (test.param.type); });

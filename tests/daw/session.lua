@@ -1,0 +1,82 @@
+-- ZEPHIN in an Ardour session, driven by ardour7-lua. The first argument names the step:
+--
+-- make FOLDER NAME TYPE PLUGIN LENGTH CONTROL=VALUE...
+--   Builds a session with one stereo track running the plug-in (TYPE as in ARDOUR.PluginType),
+--   sets its controls (in Ardour's units) and saves it. Prints "source <path>" for each channel
+--   of the track's region: Ardour 7.3 cannot import headless, so the region, LENGTH samples long,
+--   is a bounce of the empty track, and the caller fills its files.
+--
+-- reload FOLDER NAME BYPASSED
+--   Loads the session and prints what Ardour restored: "control <name>=<value>" for each of the
+--   plug-in's controls and "latency <samples>" for the track, whose only latent processor is the
+--   plug-in. Then switches the host's bypass for the plug-in (a plug-in with a designated bypass
+--   control keeps running, driven through that control) and saves that as the snapshot BYPASSED,
+--   leaving the first as it was.
+local step, folder, name = arg[1], arg[2], arg[3]
+
+local function controlsOf (plugin)
+	local controls = {}
+	local automatable = plugin:to_automatable ()
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		controls[#controls + 1] = control
+		controls[control:name ()] = control
+	end
+	return controls
+end
+
+local function make (pluginType, pluginName, length, ...)
+	assert (create_session (folder, name, 48000), "no session")
+	local track = Session:new_audio_track (2, 2, nil, 1, "Programme", ARDOUR.PresentationInfo.max_order,
+	                                       ARDOUR.TrackMode.Normal, true):front ()
+
+	local region = track:bounce_range (0, tonumber (length), ARDOUR.InterThreadInfo (), track:main_outs (), false, "programme")
+	assert (not region:isnil (), "no region")
+	local audio = region:to_audioregion ()
+	audio:set_fade_in_active (false)
+	audio:set_fade_out_active (false)
+	-- The session range, which the export takes, follows regions added by named operations only.
+	Session:begin_reversible_command ("insert region")
+	track:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
+	Session:commit_reversible_command (nil)
+
+	local plugin = ARDOUR.LuaAPI.new_plugin (Session, pluginName, ARDOUR.PluginType[pluginType], "")
+	assert (not plugin:isnil (), "no plug-in " .. pluginName)
+	assert (track:add_processor_by_index (plugin, 0, nil, true) == 0, "plug-in not inserted")
+	local controls = controlsOf (plugin)
+	for _, setting in ipairs ({...}) do
+		local control, value = setting:match ("^(.-)=(.*)$")
+		assert (controls[control], "no control " .. control)
+		controls[control]:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
+	end
+
+	-- An LV2 plug-in hears of property values in its next cycles; its state is saved after.
+	sleep (0.5)
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "not saved")
+	for channel = 0, audio:n_channels () - 1 do
+		print ("source " .. region:source (channel):to_filesource ():path ())
+	end
+end
+
+local function reload (bypassedName)
+	assert (load_session (folder, name), "not loaded")
+	local track = Session:get_tracks ():table ()[1]
+	local plugin = track:nth_plugin (0)
+	assert (not plugin:isnil (), "no plug-in")
+	for _, control in ipairs (controlsOf (plugin)) do
+		print (string.format ("control %s=%.9g", control:name (), control:get_value ()))
+	end
+	print ("latency " .. track:signal_latency ())
+
+	plugin:to_insert ():enable (false)
+	assert (plugin:active (), "the plug-in stopped running")
+	assert (Session:save_state (bypassedName, false, false, false, false, false) == 0, "not saved")
+end
+
+local steps = { make = make, reload = reload }
+local ok, failure = xpcall (steps[step], debug.traceback, table.unpack (arg, 4))
+pcall (close_session)
+if not ok then
+	print ("failed: " .. tostring (failure))
+	os.exit (1)
+end
