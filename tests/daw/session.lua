@@ -51,7 +51,8 @@ local function make (pluginType, pluginName, length, ...)
 	end
 
 	-- An LV2 plug-in hears of property values in its next cycles; its state is saved after.
-	sleep (0.5)
+	-- Half a second is plenty on an idle machine; a busy test run wants more.
+	sleep (2)
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "not saved")
 	for channel = 0, audio:n_channels () - 1 do
 		print ("source " .. region:source (channel):to_filesource ():path ())
