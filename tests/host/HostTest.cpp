@@ -79,13 +79,26 @@ void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
     }
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
+// The largest of f (channel, sample) over both channels and samples start .. end - 1.
+template <typename PerSample>
+float largestOver (int start, int end, PerSample&& f)
 {
     float largest = 0.0f;
     for (int c = 0; c < 2; ++c)
         for (int i = start; i < end; ++i)
-            largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+            largest = juce::jmax (largest, f (c, i));
     return largest;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
+{
+    return largestOver (start, end, [&] (int c, int i) { return std::abs (a.getSample (c, i) - b.getSample (c, i)); });
+}
+
+// The largest sample-to-sample change within start .. end - 1.
+float largestStep (const juce::AudioBuffer<float>& audio, int start, int end)
+{
+    return largestOver (start + 1, end, [&] (int c, int i) { return std::abs (audio.getSample (c, i) - audio.getSample (c, i - 1)); });
 }
 } // namespace
 
@@ -228,14 +241,6 @@ TEST (Vst3Bundle, HostBypassCrossfadesToTheLatencyAlignedInput)
 
     // The processed signal is a quarter of the dry one: a hard switch would step by far more
     // than the tones move from one sample to the next (the switches fall between noise bursts).
-    const auto largestStep = [] (const juce::AudioBuffer<float>& audio, int start, int end)
-    {
-        float largest = 0.0f;
-        for (int c = 0; c < 2; ++c)
-            for (int i = start + 1; i < end; ++i)
-                largest = juce::jmax (largest, std::abs (audio.getSample (c, i) - audio.getSample (c, i - 1)));
-        return largest;
-    };
     for (const int at : { switchOn, switchOff })
         EXPECT_LE (largestStep (output, at - 200, at + fade + 200), 1.5f * largestStep (input, at - 200, at + fade + 200)) << at;
     EXPECT_GT (largestDifference (output, input, switchOff + fade, output.getNumSamples()), 0.1f);
