@@ -16,16 +16,23 @@ XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps build run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
+.PHONY: all deps configure build pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
 
 all: build
 
 deps:
 	@./scripts/ensure-packages.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The editor's pictures, drawn once by the release build; the checked and Windows builds take them.
+PICTURES = -DZEPHIN_PICTURES_FROM=$(abspath $(BUILD_DIR))/resources/pictures
+pictures: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-pictures
 
 install: build
 	@./scripts/install-plugins.sh $(ARTEFACTS)
@@ -41,8 +48,8 @@ test-release: build
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
-build-sanitizers: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) \
+build-sanitizers: pictures
+	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) $(PICTURES) \
 	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
@@ -50,20 +57,16 @@ test-sanitizers: build-sanitizers
 	@cd $(ASAN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the concurrency test.
-test-threads: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CHECKED) -DZEPHIN_SANITIZERS=thread >/dev/null
+test-threads: pictures
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CHECKED) $(PICTURES) -DZEPHIN_SANITIZERS=thread >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target zephin-concurrency-tests
 	@cd $(TSAN_DIR) && $(XVFB) ./tests/concurrency/zephin-concurrency-tests
 
-# The 64-bit Windows VST3 bundle, cross-built with mingw-w64. The picture generator runs from
-# the Linux build.
+# The 64-bit Windows VST3 bundle, cross-built with mingw-w64, with the release build's pictures.
 WIN_BUNDLE = $(WIN_DIR)/ZEPHIN_artefacts/Release/VST3/ZEPHIN.vst3
-windows: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-artgen
+windows: pictures
 	@JOBS=$(JOBS) cmake -S . -B $(WIN_DIR) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	    -DZEPHIN_HOST_ARTGEN=$(abspath $(BUILD_DIR))/tools/artgen/zephin-artgen_artefacts/$(CONFIG)/zephin-artgen \
-	    -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	    $(PICTURES) -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target ZEPHIN_VST3
 	@echo "Built $(WIN_BUNDLE)"
 
