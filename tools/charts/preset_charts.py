@@ -110,7 +110,8 @@ def plot_preset(name, settings, result, path):
         axis.plot(np.arange(1, len(spectrum)), spectrum[1:], linewidth=0.6)
         frequency_axis(axis, measure.RATE / 2)
         thd = harmonic_distortion_percent(spectrum, frequency)
-        axis.set(title=f"Spectrum of a {frequency} Hz sine at {HARMONIC_LEVEL} dBFS (THD {thd:.3g} %)",
+        tone = f"{frequency // 1000} kHz" if frequency >= 1000 else f"{frequency} Hz"
+        axis.set(title=f"Spectrum of a {tone} sine at {HARMONIC_LEVEL} dBFS (THD {thd:.3g} %)",
                  ylabel="dB relative to the tone", ylim=(-160, 10))
     figure.tight_layout()
     save(figure, path)
@@ -142,54 +143,59 @@ def plot_aliasing(rows, path):
     save(figure, path)
 
 
+INTRODUCTION = """# What each factory preset does
+
+Written by `make charts`, which measures the real plug-in through `zephin-render` (the renderer
+that ships with ZEPHIN) at 48 kHz; nothing here is drawn by hand. Each picture shows:
+
+- **Frequency response**: the gain of a sine at {low} and at {high} dBFS, stepped in sixths of an
+  octave from 20 Hz to 20 kHz. Each step settles before it is measured, so the level-dependent
+  stages (Ignite, Punch) show what they do to a steady tone at that level.
+- **Static level**: the output of a 1 kHz sine against its input from -60 to +6 dBFS in 1 dB
+  steps, as the level of the sine with the same RMS (harmonics included), so the dashed diagonal
+  is a plug-in that changes nothing.
+- **Spectrum**: a 100 Hz and a 1 kHz sine at {harmonics} dBFS, relative to the tone (one second,
+  four-term Blackman-Harris window); THD sums the harmonics.
+
+| preset | settings | gain at 1 kHz, {low} / {high} dBFS in | THD at 100 Hz / 1 kHz |
+|---|---|---:|---:|
+"""
+
+ALIASING = """
+## Aliasing, side by side
+
+Every stage of ZEPHIN runs at four times the host rate, and what that buys is the aliasing that
+is not there. A sine at {level} dBFS at 48 kHz is analysed for one second after it has settled
+(four-term Blackman-Harris window, tones on whole bins so that nothing leaks); the aliased energy
+is everything in the output that is neither the tone, nor one of its harmonics, nor DC, relative
+to the tone. The tones sit 1 Hz above 3, 7 and 11 kHz: at whole kilohertz every alias of the
+3 kHz tone would fall on one of its own harmonics and go unseen.
+
+ZEPHIN runs through `zephin-render`, at the factory preset {hot} and with every tone control
+(Weight, Ignite, Punch, Air, Heat) full. Calf Saturator (Saturation at its maximum, 10, the rest
+at defaults) and Calf Tape Simulator (its defaults, with tape noise and mechanical wow and
+flutter off since they are not aliasing) come from Debian's `calf-plugins` and run through
+lilv's `lv2apply`.
+
+"""
+
+
 def page(presets, aliasing):
-    lines = [
-        "# What each factory preset does",
-        "",
-        "Measured by `make charts` through `zephin-render` (the renderer that ships with ZEPHIN) at",
-        "48 kHz, so every number is the real plug-in's. Each picture shows:",
-        "",
-        f"- **Frequency response**: the gain of a sine at {RESPONSE_LEVELS[0]} and at {RESPONSE_LEVELS[1]} dBFS,"
-        " stepped in sixths of an octave from 20 Hz to 20 kHz; each step settles before it is measured, so the",
-        "  level-dependent stages (Ignite, Punch) show what they do to a steady tone at that level.",
-        "- **Static level**: the output of a 1 kHz sine against its input from -60 to +6 dBFS, in 1 dB steps;"
-        " the output is given as the level of the sine with the same RMS, harmonics included, so the dashed"
-        " diagonal is a plug-in that changes nothing.",
-        f"- **Spectrum**: a {HARMONIC_TONES[0]} Hz and a {HARMONIC_TONES[1]} Hz sine at {HARMONIC_LEVEL} dBFS,"
-        " relative to the tone (one second, four-term Blackman-Harris window); THD sums the harmonics.",
-        "",
-        "| preset | settings | gain at 1 kHz, -30 / -10 dBFS in | THD at 100 Hz / 1 kHz |",
-        "|---|---|---:|---:|",
-    ]
+    text = INTRODUCTION.format(low=RESPONSE_LEVELS[0], high=RESPONSE_LEVELS[1], harmonics=HARMONIC_LEVEL)
     one_k = RESPONSE_FREQUENCIES.index(1000)
     for name, settings, result in presets:
         gains = " / ".join(f"{result['response'][level][one_k]:+.1f} dB" for level in RESPONSE_LEVELS)
         thd = " / ".join(f"{harmonic_distortion_percent(result['spectra'][f], f):.3g} %" for f in HARMONIC_TONES)
-        lines.append(f"| [{name}](#{slug(name)}) | {settings} | {gains} | {thd} |")
+        text += f"| [{name}](#{slug(name)}) | {settings} | {gains} | {thd} |\n"
     for name, settings, _ in presets:
-        lines += ["", f"## {name}", "", f"![{name}: {settings}](presets/{slug(name)}.png)"]
+        text += f"\n## {name}\n\n![{name}: {settings}](presets/{slug(name)}.png)\n"
 
-    lines += [
-        "",
-        "## Aliasing, side by side",
-        "",
-        "Every stage of ZEPHIN runs at four times the host rate, and what that buys is the aliasing that",
-        "is not there. A sine at -3 dBFS, 48 kHz, one second analysed after it has settled (four-term",
-        "Blackman-Harris window, tones on whole bins so nothing leaks); the aliased energy is everything",
-        "in the output that is neither the tone, nor one of its harmonics, nor DC, relative to the tone.",
-        f"The tones sit 1 Hz above 3, 7 and 11 kHz ({', '.join(str(f) for f in ALIAS_TONES)} Hz): at whole",
-        "kilohertz every alias of the 3 kHz tone would fall on one of its own harmonics and go unseen.",
-        f"ZEPHIN runs through `zephin-render`, at the factory preset {HOT_PRESET} and with every tone control",
-        "(Weight, Ignite, Punch, Air, Heat) full; Calf Saturator (Saturation at its maximum, 10) and",
-        "Calf Tape Simulator (its defaults with tape noise and mechanical wow and flutter off) from",
-        "Debian's `calf-plugins` run through lilv's `lv2apply`.",
-        "",
-        "| plug-in | " + " | ".join(f"{f} Hz" for f in ALIAS_TONES) + " |",
-        "|---|" + "---:|" * len(ALIAS_TONES),
-    ]
-    lines += [f"| {label} | " + " | ".join(f"{v:.1f} dB" for v in values) + " |" for label, values in aliasing]
-    lines += ["", "![Aliased energy of ZEPHIN, Calf Saturator and Calf Tape Simulator](presets/aliasing.png)", ""]
-    return "\n".join(lines)
+    text += ALIASING.format(level=ALIAS_LEVEL, hot=HOT_PRESET)
+    text += "| plug-in | " + " | ".join(f"{f} Hz" for f in ALIAS_TONES) + " |\n"
+    text += "|---|" + "---:|" * len(ALIAS_TONES) + "\n"
+    for label, values in aliasing:
+        text += f"| {label} | " + " | ".join(f"{v:.1f} dB" for v in values) + " |\n"
+    return text + "\n![Aliased energy of ZEPHIN, Calf Saturator and Calf Tape Simulator](presets/aliasing.png)\n"
 
 
 def main(program, preset_folder, docs):
