@@ -1,6 +1,7 @@
 # ZEPHIN: `make run` builds, installs the plug-in for hosts and renders the demo;
 # `make test` builds and runs every test, in the release build and in the checked builds;
-# `make package` makes what users install: the Debian package and the Windows installer.
+# `make package` makes what users install: the Debian package and the Windows installer;
+# `make charts` measures every factory preset into docs/presets.md.
 # Both install missing apt packages first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan

@@ -37,8 +37,7 @@ NAMES = {"inputID": ("Input", " dB"), "bodyID": ("Weight", ""), "mainID": ("Igni
          "clipDrive1ID": ("Heat", ""), "bypassID": ("Bypass", "")}
 
 STYLE = {"figure.dpi": 100, "font.size": 9, "axes.grid": True, "grid.alpha": 0.35,
-         "axes.titlesize": 10, "legend.fontsize": 8, "lines.linewidth": 1.2,
-         "svg.hashsalt": "zephin", "path.simplify": True}
+         "axes.titlesize": 10, "legend.fontsize": 8, "lines.linewidth": 1.2}
 
 
 def slug(name):
@@ -94,8 +93,8 @@ def plot_preset(name, settings, result, path):
         response.plot(RESPONSE_FREQUENCIES, gains, label=f"{level} dBFS in")
     frequency_axis(response, 20000)
     response.set(title="Frequency response", ylabel="gain, dB")
-    low, high = min(g.min() for g in result["response"].values()), max(g.max() for g in result["response"].values())
-    response.set_ylim(min(-3.0, np.floor(low) - 1.0), max(3.0, np.ceil(high) + 1.0))
+    gains = np.concatenate(list(result["response"].values()))
+    response.set_ylim(min(-3.0, np.floor(gains.min()) - 1.0), max(3.0, np.ceil(gains.max()) + 1.0))
     response.legend(loc="lower left")
 
     levels = axes[0][1]
@@ -123,9 +122,11 @@ def measure_aliasing(program):
         ("ZEPHIN, every control full", measure.zephin(program, settings=FULL)),
         ("Calf Saturator, Saturation 10", measure.lv2(CALF + "Saturator", {"drive": 10})),
         # Its tape noise and wow and flutter are switched off: they are not aliasing.
-        ("Calf Tape Simulator, noise and mechanics off", measure.lv2(CALF + "TapeSimulator", {"noise": 0, "mechanical": 0})),
+        ("Calf Tape Simulator, noise and mechanics off",
+         measure.lv2(CALF + "TapeSimulator", {"noise": 0, "mechanical": 0})),
     ]
-    return [(label, [measure.aliased_energy_db(render, f, ALIAS_LEVEL) for f in ALIAS_TONES]) for label, render in devices]
+    return [(label, [measure.aliased_energy_db(render, f, ALIAS_LEVEL) for f in ALIAS_TONES])
+            for label, render in devices]
 
 
 def plot_aliasing(rows, path):
@@ -207,7 +208,8 @@ def main(program, preset_folder, docs):
         if stale.endswith(".png"):
             os.remove(os.path.join(pictures, stale))
 
-    names = subprocess.run([program, "--list-presets"], check=True, capture_output=True, text=True).stdout.splitlines()
+    listing = subprocess.run([program, "--list-presets"], check=True, capture_output=True, text=True)
+    names = listing.stdout.splitlines()
     presets = []
     for name in names:
         print(f"measuring {name}", flush=True)
