@@ -2,7 +2,7 @@
 # `make test` builds and runs every test, in the release build and in the checked builds;
 # `make package` makes what users install: the Debian package and the Windows installer;
 # `make charts` measures every factory preset into docs/presets.md.
-# Both install missing apt packages first.
+# Each installs missing apt packages first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
