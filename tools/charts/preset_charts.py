@@ -1,11 +1,10 @@
 """Writes docs/presets.md and its pictures: what every factory preset does to level, frequency
 and harmonics, and how much aliasing ZEPHIN leaves beside two of Debian's LV2 saturators.
 
-Usage: preset_charts.py ZEPHIN_RENDER PRESET_FOLDER DOCS_FOLDER (run by `make charts`).
+Usage: preset_charts.py ZEPHIN_RENDER FACTORY_PRESET_FOLDER DOCS_FOLDER (run by `make charts`).
 """
 
 import os
-import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -208,8 +207,8 @@ def main(program, preset_folder, docs):
         if stale.endswith(".png"):
             os.remove(os.path.join(pictures, stale))
 
-    listing = subprocess.run([program, "--list-presets"], check=True, capture_output=True, text=True)
-    names = listing.stdout.splitlines()
+    # The factory presets are the documents compiled into the plug-in, in the editor's order.
+    names = sorted(entry[:-len(".xml")] for entry in os.listdir(preset_folder) if entry.endswith(".xml"))
     presets = []
     for name in names:
         print(f"measuring {name}", flush=True)
