@@ -1,7 +1,8 @@
 # ZEPHIN: `make run` builds, installs the plug-in for hosts and renders the demo;
 # `make test` builds and runs every test, in the release build and in the checked builds;
-# `make package` makes what users install: the Debian package and the Windows installer.
-# Both install missing apt packages first.
+# `make package` makes what users install: the Debian package and the Windows installer;
+# `make charts` measures every factory preset into docs/presets.md.
+# Each installs missing apt packages first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
@@ -9,6 +10,8 @@ WIN_DIR   ?= build-windows
 CONFIG    ?= Release
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# Debian's interpreter, which sees python3-numpy and python3-matplotlib.
+PYTHON    ?= /usr/bin/python3
 ARTEFACTS  = $(BUILD_DIR)/ZEPHIN_artefacts/$(CONFIG)
 XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 # The checked builds: clang, optimised lightly with line tables only, which builds quickly and
@@ -16,7 +19,7 @@ XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps configure build pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot bench clean
+.PHONY: all deps configure build pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot charts bench clean
 
 all: build
 
@@ -93,6 +96,13 @@ screenshot: build
 	@home=$$(mktemp -d) && HOME=$$home $(XVFB) $(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png; \
 	    status=$$?; rm -rf $$home; exit $$status
 	@echo "Wrote docs/editor.png"
+
+# What every factory preset does, and the aliasing beside Calf's LV2 saturators: docs/presets.md
+# and its pictures, measured through the build's zephin-render (and lv2apply).
+charts: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-render
+	@$(PYTHON) tools/charts/preset_charts.py $(BUILD_DIR)/tools/render/zephin-render resources/presets docs
 
 bench: build
 	@$(XVFB) $(BUILD_DIR)/bench/zephin-bench
