@@ -99,8 +99,7 @@ screenshot: build
 
 # What every factory preset does, and the aliasing beside Calf's LV2 saturators: docs/presets.md
 # and its pictures, measured through the build's zephin-render (and lv2apply).
-charts: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
+charts: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-render
 	@$(PYTHON) tools/charts/preset_charts.py $(BUILD_DIR)/tools/render/zephin-render resources/presets docs
 
