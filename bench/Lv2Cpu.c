@@ -30,7 +30,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <xmmintrin.h>
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 enum { maxInstances = 2, maxPorts = 256, maxParameters = 32, atomCapacity = 8192 };
 
@@ -352,6 +354,15 @@ static double threadSeconds (void)
     return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
 }
 
+static void flushDenormals (void)
+{
+#if defined(__SSE__)
+    _mm_setcsr (_mm_getcsr() | 0x8040); /* flush to zero, denormals are zero */
+#else
+    fail ("-d: flushing denormals is set up for x86 processors only");
+#endif
+}
+
 static int compareDoubles (const void* a, const void* b)
 {
     const double x = *(const double*) a, y = *(const double*) b;
@@ -379,7 +390,7 @@ int main (int argc, char** argv)
         if (strcmp (option, "-z") == 0)
             silence = 1;
         else if (strcmp (option, "-d") == 0)
-            _mm_setcsr (_mm_getcsr() | 0x8040); /* flush to zero, denormals are zero */
+            flushDenormals();
         else if (strcmp (option, "-r") == 0 && hasValue)
             rate = parseNumber (argv[++argument], option);
         else if (strcmp (option, "-b") == 0 && hasValue)
