@@ -3,7 +3,7 @@
 # timed by this project's LV2 host (zephin-lv2-cpu, built from bench/ where liblilv-dev is
 # installed). Ratios, not absolute figures, are what carries across machines; on a shared machine
 # the cases take turns, one ten-second run each per round, so that a change of load falls on all
-# of them alike. Prints each case's median and best run over the rounds, and the ratios.
+# of them alike. Prints each case's median and best run over the rounds, and the ratios of both.
 # Needs: the release build (make build) and calf-plugins zam-plugins (packages.txt).
 # Usage: bench/lv2-side-by-side.sh [BUILD_DIR [ROUNDS]]   (defaults: build, 9)
 set -eu
@@ -54,21 +54,26 @@ sort -k1,1 -k2,2g "$runs" | awk -f "$here/bench/medians.awk" | awk -v rounds="$r
     { median[$1] = $2; best[$1] = $3 }
     END {
         printf "ms of CPU per second of stereo audio, median (best) of %d runs of 10 s\n\n", rounds
-        printf "%-14s %16s %16s %16s %11s %11s\n", "rate, block", "ZEPHIN", "Calf Saturator", "Calf Tape Sim.", "Z / Sat.", "Z / Tape"
+        printf "%-14s %16s %16s %16s %13s %13s\n", "rate, block", "ZEPHIN", "Calf Saturator", "Calf Tape Sim.", "Z / Sat.", "Z / Tape"
         split("44100 48000 96000", rates, " ")
         split("512 64", blocks, " ")
         for (r = 1; r <= 3; ++r)
             for (b = 1; b <= 2; ++b) {
                 key = rates[r] "/" blocks[b] "/programme"
                 z = "ZEPHIN/" key; s = "Saturator/" key; t = "TapeSimulator/" key
-                printf "%-14s %7.2f (%6.2f) %7.2f (%6.2f) %7.2f (%6.2f) %11.2f %11.2f\n", rates[r] ", " blocks[b],
-                    median[z], best[z], median[s], best[s], median[t], best[t], median[z] / median[s], median[z] / median[t]
+                printf "%-14s %7.2f (%6.2f) %7.2f (%6.2f) %7.2f (%6.2f) %6.2f (%4.2f) %6.2f (%4.2f)\n", rates[r] ", " blocks[b],
+                    median[z], best[z], median[s], best[s], median[t], best[t],
+                    median[z] / median[s], best[z] / best[s], median[z] / median[t], best[z] / best[t]
             }
-        printf "\nZEPHIN, blocks of 64 / blocks of 512:"
-        for (r = 1; r <= 3; ++r)
-            printf " %.2f", median["ZEPHIN/" rates[r] "/64/programme"] / median["ZEPHIN/" rates[r] "/512/programme"]
-        printf "  (44.1, 48, 96 kHz)\nZEPHIN, silence after programme / programme (blocks of 512):"
-        for (r = 1; r <= 3; ++r)
-            printf " %.2f", median["ZEPHIN/" rates[r] "/512/silence"] / median["ZEPHIN/" rates[r] "/512/programme"]
+        printf "\nZEPHIN at 44.1, 48 and 96 kHz, ratios of medians (of best runs):\n  blocks of 64 / blocks of 512:"
+        for (r = 1; r <= 3; ++r) {
+            p = "ZEPHIN/" rates[r] "/512/programme"; q = "ZEPHIN/" rates[r] "/64/programme"
+            printf " %.2f (%.2f)", median[q] / median[p], best[q] / best[p]
+        }
+        printf "\n  silence after programme / programme (blocks of 512):"
+        for (r = 1; r <= 3; ++r) {
+            p = "ZEPHIN/" rates[r] "/512/programme"; q = "ZEPHIN/" rates[r] "/512/silence"
+            printf " %.2f (%.2f)", median[q] / median[p], best[q] / best[p]
+        }
         printf "\nZamTube, 48 kHz, 512: %.2f (%.2f)\n", median["ZamTube/48000/512/programme"], best["ZamTube/48000/512/programme"]
     }'
