@@ -2,55 +2,12 @@
 // the reported CPU time in milliseconds is the cost per second of audio.
 #include <benchmark/benchmark.h>
 
-#include "plugin/ParameterIds.h"
-#include "plugin/PluginProcessor.h"
+#include "bench/ProcessSetup.h"
 #include "plugin/dsp/WideVectors.h"
 
 namespace
 {
-// Every stage active: the MIX FINISHER settings plus some Punch.
-void setAllStagesActive (PluginProcessor& processor)
-{
-    const std::pair<const char*, float> settings[] {
-        { bodyID, 56.04f }, { mainID, 67.58f }, { air1ID, 5.72f }, { clipDrive1ID, 17.43f }, { punchID, 0.5f },
-    };
-    for (const auto& [id, value] : settings)
-    {
-        auto* parameter = processor.treeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-}
-
-// Noise-like programme material around -17 dBFS RMS: low-passed noise, a bass line and a tone.
-juce::AudioBuffer<float> programme (int samples, double rate)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    juce::Random random (1);
-    float smoothed[2] {};
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = i / rate;
-        for (int c = 0; c < 2; ++c)
-        {
-            smoothed[c] += 0.2f * ((random.nextFloat() * 2.0f - 1.0f) - smoothed[c]);
-            buffer.setSample (c, i, 0.25f * smoothed[c] + (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
-                                                                  + 0.04 * std::sin (2.0 * juce::MathConstants<double>::pi * 1250.0 * t + c)));
-        }
-    }
-    return buffer;
-}
-
-void runSecond (PluginProcessor& processor, const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& block)
-{
-    juce::MidiBuffer midi;
-    const int blockSize = block.getNumSamples();
-    for (int start = 0; start + blockSize <= source.getNumSamples(); start += blockSize)
-    {
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, source, c, start, blockSize);
-        processor.processBlock (block, midi);
-    }
-}
+using namespace benchProcessing;
 
 // Arguments: sample rate, block size, 1 for silence after loud material, and 0 to keep to the
 // loops every x86-64 processor runs (no AVX2).
@@ -61,20 +18,10 @@ void processOneSecond (benchmark::State& state)
     const bool silence = state.range (2) != 0;
     wideVectors::allow (state.range (3) != 0);
 
-    PluginProcessor processor;
-    setAllStagesActive (processor);
-    processor.prepareToPlay (rate, blockSize);
-
-    const auto samples = (int) rate / blockSize * blockSize;
-    const auto loud = programme (samples, rate);
-    juce::AudioBuffer<float> quiet (2, samples);
-    quiet.clear();
-    juce::AudioBuffer<float> block (2, blockSize);
-
-    runSecond (processor, loud, block); // settles the ramps; for silence, the loud material before it
-    const auto& source = silence ? quiet : loud;
+    Session session (rate, blockSize);
+    session.runSecond (false); // settles the ramps; for silence, the loud material before it
     for (auto _ : state)
-        runSecond (processor, source, block);
+        session.runSecond (silence);
 
     wideVectors::allow (true);
     state.SetLabel (silence ? "silence after programme" : "programme");

@@ -5,6 +5,10 @@ enable_language(RC)
 # Nothing on Windows reads audio files, so FLAC stays out.
 list(TRANSFORM ZEPHIN_JUCE_DEFINITIONS REPLACE "^JUCE_USE_FLAC=1$" "JUCE_USE_FLAC=0")
 set(ZEPHIN_FORMATS VST3)
+# GCC cannot align the stack for 32-byte registers on Windows: the assembler encodes aligned
+# vector moves as unaligned ones (binutils 2.40 and later), so spills of the AVX2 loops cannot
+# fault. Those loops are compiled only where this is set.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-Wa,-muse-unaligned-vector-move;-DZEPHIN_UNALIGNED_VECTOR_MOVES=1>")
 # JUCE asks for -O3 in release builds; the toolchain's -O2 keeps the cross build quick.
 set_property(TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS "")
 

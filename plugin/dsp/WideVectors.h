@@ -7,8 +7,11 @@
 // both: a loop passed to run is compiled a second time, for AVX2 and FMA, and the choice is made
 // per call from what the processor reports.
 //
-// Not on Windows builds with GCC, which cannot align the stack for 32-byte registers there.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && ! defined(_WIN32)
+// On Windows GCC cannot align the stack for 32-byte registers, so a spilled register would fault
+// on an aligned move; the Windows build has the assembler encode every vector move as an
+// unaligned one (ZEPHIN_UNALIGNED_VECTOR_MOVES), which is as fast on aligned data.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) \
+    && (! defined(_WIN32) || defined(ZEPHIN_UNALIGNED_VECTOR_MOVES))
  #define ZEPHIN_WIDE_VECTORS 1
 #else
  #define ZEPHIN_WIDE_VECTORS 0

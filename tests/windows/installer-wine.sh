@@ -54,7 +54,9 @@ uninstall)
         fail "the uninstall entry is still registered"
     fi
     list_files | diff "$snapshot" - || fail "files left behind (>) or removed (<) by installing and uninstalling"
-    # The profile is large; it is kept only when something failed, to look into.
+    # The profile is large; it is kept only when something failed, to look into. The Wine server
+    # that reg started writes the registry into it as it exits: wait for that first.
+    /usr/lib/wine/wineserver -w
     rm -rf "$WINEPREFIX" "$snapshot"
     ;;
 *)
