@@ -64,6 +64,9 @@ void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
     jassert (maxHostBlockSize > 0);
     jassert (hostBlock.getNumChannels() <= preparedChannels);
 
+    if (hostBlock.getNumChannels() == 0)
+        return; // the oversampler takes one or two channels
+
     juce::ScopedNoDenormals noDenormals;
 
     // The oversampler's buffers only hold the block size announced at preparation; a host that
