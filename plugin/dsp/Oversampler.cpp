@@ -28,7 +28,7 @@ namespace
         std::memcpy (samples, &v, sizeof v);
     }
 
-    // Every lane pair of two states of the same type, merged lane by lane.
+    // Two states of the same type (registers only), merged register by register.
     template <typename Lanes, typename State, typename Merge>
     State mergeLanes (const State& a, const State& b, Merge merge) noexcept
     {
@@ -187,6 +187,7 @@ void Oversampler::processDown (juce::dsp::AudioBlock<float>& output) noexcept
     const auto numSamples = output.getNumSamples();
     jassert (numChannels >= 1 && numChannels <= (size_t) oversampled.getNumChannels() && numSamples <= maxHostBlockSize);
 
+    // As up: a mono block's second lanes read and write the first channel.
     const float* in[2] { oversampled.getReadPointer (0), oversampled.getReadPointer ((int) numChannels - 1) };
     float* out[2] { output.getChannelPointer (0), output.getChannelPointer (numChannels - 1) };
 
