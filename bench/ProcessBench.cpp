@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ProcessSetup.h"
+#include "plugin/dsp/Oversampler.h"
 #include "plugin/dsp/WideVectors.h"
 
 namespace
@@ -26,15 +27,40 @@ void processOneSecond (benchmark::State& state)
     wideVectors::allow (true);
     state.SetLabel (silence ? "silence after programme" : "programme");
 }
-// The floor: JUCE's 4x oversampler with the engine's settings, up and straight back down,
-// on the same material.
+// The floor: the engine's 4x oversampler, up and straight back down, on the same material;
+// JUCE's with the same settings beside it.
+struct JuceOversampler
+{
+    juce::dsp::Oversampling<float> oversampling { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false };
+
+    void prepare (int blockSize) { oversampling.initProcessing ((size_t) blockSize); }
+    void roundTrip (juce::dsp::AudioBlock<float>& block)
+    {
+        oversampling.processSamplesUp (block);
+        oversampling.processSamplesDown (block);
+    }
+};
+
+struct OurOversampler
+{
+    Oversampler oversampler;
+
+    void prepare (int blockSize) { oversampler.prepare ((size_t) blockSize, 2); }
+    void roundTrip (juce::dsp::AudioBlock<float>& block)
+    {
+        oversampler.processUp (block);
+        oversampler.processDown (block);
+    }
+};
+
+template <typename Implementation>
 void oversamplerOnly (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
 
-    juce::dsp::Oversampling<float> oversampler (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler.initProcessing ((size_t) blockSize);
+    Implementation oversampler;
+    oversampler.prepare (blockSize);
 
     const auto samples = (int) rate / blockSize * blockSize;
     const auto loud = programme (samples, rate);
@@ -50,16 +76,21 @@ void oversamplerOnly (benchmark::State& state)
                 block.copyFrom (c, 0, loud, c, start, blockSize);
 
             juce::dsp::AudioBlock<float> hostBlock (block);
-            oversampler.processSamplesUp (hostBlock);
-            oversampler.processSamplesDown (hostBlock);
+            oversampler.roundTrip (hostBlock);
         }
     }
 }
 } // namespace
 
-BENCHMARK (oversamplerOnly)
+BENCHMARK_TEMPLATE (oversamplerOnly, OurOversampler)
     ->ArgNames ({ "rate", "block" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+BENCHMARK_TEMPLATE (oversamplerOnly, JuceOversampler)
+    ->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 48000 }, { 64, 512 } })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

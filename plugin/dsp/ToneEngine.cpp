@@ -10,12 +10,7 @@ void ToneEngine::prepare (double hostSampleRate, int maxBlockSize, int numChanne
     jassert (hostSampleRate > 0.0 && maxBlockSize > 0);
     jassert (numChannels == 1 || numChannels == 2); // the stages keep state for two channels
 
-    constexpr size_t oversamplingFactorExponent = 2; // 4x, two cascaded 2x stages
-
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) numChannels, oversamplingFactorExponent,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing ((size_t) maxBlockSize);
+    oversampler.prepare ((size_t) maxBlockSize, (size_t) numChannels);
     maxHostBlockSize = (size_t) maxBlockSize;
     preparedChannels = (size_t) numChannels;
 
@@ -66,8 +61,11 @@ void ToneEngine::setTargets (const ToneSettings& settings) noexcept
 
 void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
 {
-    jassert (oversampler != nullptr);
+    jassert (maxHostBlockSize > 0);
     jassert (hostBlock.getNumChannels() <= preparedChannels);
+
+    if (hostBlock.getNumChannels() == 0)
+        return; // the oversampler takes one or two channels
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -84,9 +82,7 @@ void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
 
 void ToneEngine::processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept
 {
-    // The oversampler's buffers hold every prepared channel; run the stages on the host's only.
-    auto block = oversampler->processSamplesUp (hostSlice)
-                     .getSubsetChannelBlock (0, hostSlice.getNumChannels());
+    auto block = oversampler.processUp (hostSlice);
 
     weight.process (block);
     igniteFirst.process (block);
@@ -96,7 +92,7 @@ void ToneEngine::processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept
     applyOutputLimiter (block);
     punch.process (block);
 
-    oversampler->processSamplesDown (hostSlice);
+    oversampler.processDown (hostSlice);
 
     // Input that is finite but beyond what the arithmetic holds (a follower squares it) would
     // otherwise leave a state infinite for good: a follower stuck there, or a filter ringing
@@ -120,7 +116,7 @@ bool ToneEngine::hasFiniteState() const noexcept
 
 void ToneEngine::clearState() noexcept
 {
-    oversampler->reset();
+    oversampler.reset();
     igniteFirst.reset();
     igniteSecond.reset();
     punch.reset();
@@ -131,5 +127,5 @@ void ToneEngine::clearState() noexcept
 
 float ToneEngine::getLatencyInSamples() const noexcept
 {
-    return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f;
+    return oversampler.latency();
 }

@@ -3,11 +3,10 @@
 #include "plugin/dsp/BandStages.h"
 #include "plugin/dsp/HeatStage.h"
 #include "plugin/dsp/IgniteStage.h"
+#include "plugin/dsp/Oversampler.h"
 #include "plugin/dsp/TransientShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <memory>
 
 struct ParameterPointers;
 
@@ -55,7 +54,7 @@ private:
     bool hasFiniteState() const noexcept;
     void clearState() noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    Oversampler oversampler;
     size_t maxHostBlockSize = 0;
     size_t preparedChannels = 0;
     IgniteStage igniteFirst;

@@ -224,3 +224,16 @@ TEST (ToneEngine, DamageEndsWithTheBlockThatBroughtIt)
                 EXPECT_TRUE (samplesMatch (run (damaged, after), run (untouched, after))) << damage << ", " << channels << " ch";
             }
 }
+
+// A host may hand over a block without channels; the engine leaves it, and its state, alone.
+TEST (ToneEngine, BlockWithoutChannelsChangesNothing)
+{
+    auto engine = preparedEngine (middle, 2);
+    auto untouched = preparedEngine (middle, 2);
+
+    juce::dsp::AudioBlock<float> empty (static_cast<float* const*> (nullptr), 0, hostBlock);
+    engine.process (empty);
+
+    const auto input = noise (2, 2 * hostBlock, 0.5f);
+    EXPECT_TRUE (samplesMatch (run (engine, input), run (untouched, input)));
+}
