@@ -1,5 +1,7 @@
 #include "widgets/IndexedPngReader.h"
 
+#include "widgets/IndexedImage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -67,7 +69,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
     // The palette as premultiplied pixels, made exactly as JUCE makes each pixel of such a file;
     // entries without an alpha are opaque.
-    std::array<juce::PixelARGB, 256> pixelOf {};
+    Palette palette {};
     size_t paletteSize = 0;
     bool hasTransparency = false; // without, JUCE would give an image of type RGB
     juce::MemoryOutputStream compressed;
@@ -81,7 +83,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
             paletteSize = chunk.length / 3;
             for (size_t i = 0; i < paletteSize; ++i)
-                pixelOf[i].setARGB (255, chunk.body[3 * i], chunk.body[3 * i + 1], chunk.body[3 * i + 2]);
+                palette[i].setARGB (255, chunk.body[3 * i], chunk.body[3 * i + 1], chunk.body[3 * i + 2]);
         }
         else if (isType (chunk, "tRNS"))
         {
@@ -90,7 +92,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
             hasTransparency = true;
             for (size_t i = 0; i < chunk.length; ++i)
-                pixelOf[i].setARGB (chunk.body[i], pixelOf[i].getRed(), pixelOf[i].getGreen(), pixelOf[i].getBlue());
+                palette[i].setARGB (chunk.body[i], palette[i].getRed(), palette[i].getGreen(), palette[i].getBlue());
         }
         else if (isType (chunk, "IDAT"))
         {
@@ -101,15 +103,14 @@ juce::Image readIndexedPng (const void* data, size_t size)
     if (paletteSize == 0 || ! hasTransparency)
         return {};
 
-    for (auto& pixel : pixelOf)
+    for (auto& pixel : palette)
         pixel.premultiply();
 
     juce::MemoryInputStream compressedStream (compressed.getData(), compressed.getDataSize(), false);
     juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
 
-    juce::Image image (juce::Image::ARGB, (int) width, (int) height, false);
+    auto image = makeIndexedImage ((int) width, (int) height, palette);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    jassert (pixels.pixelStride == (int) sizeof (juce::PixelARGB));
 
     // Each row: its filter byte (none), then an index for each pixel. Inflated some 64 kB of
     // rows at a time.
@@ -127,18 +128,10 @@ juce::Image readIndexedPng (const void* data, size_t size)
         for (size_t r = 0; r < count; ++r, ++y)
         {
             const auto* row = rows.data() + r * rowSize;
-            if (row[0] != 0)
+            if (row[0] != 0 || *std::max_element (row + 1, row + rowSize) >= paletteSize)
                 return {};
 
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer ((int) y));
-            for (size_t x = 0; x < width; ++x)
-            {
-                const auto index = row[x + 1];
-                if (index >= paletteSize)
-                    return {};
-
-                out[x] = pixelOf[index];
-            }
+            std::memcpy (pixels.getLinePointer ((int) y), row + 1, width);
         }
     }
 

@@ -1,8 +1,10 @@
-// The palette reader that decodes the filmstrips must give exactly the pixels JUCE's PNG reader
-// gives, and decline (an invalid image, so that JUCE reads the data instead) every form it does
-// not handle.
+// The palette reader that decodes the filmstrips must keep exactly the pixels JUCE's PNG reader
+// gives, at one byte a pixel, and decline (an invalid image, so that JUCE reads the data instead)
+// every form it does not handle.
 #include <gtest/gtest.h>
 
+#include "SamePixels.h"
+#include "widgets/IndexedImage.h"
 #include "widgets/IndexedPngReader.h"
 
 #include "BinaryData.h"
@@ -11,18 +13,15 @@ namespace
 {
 using ostrane::gui::widgets::readIndexedPng;
 
-// True when both images have the same type and size and every pixel is the same.
-::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
+// The 32-bit pixels of a whole indexed image; invalid for any other.
+juce::Image pixelsOf (const juce::Image& indexed)
 {
-    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "type or size differs";
+    if (ostrane::gui::widgets::paletteOf (indexed) == nullptr)
+        return {};
 
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return ::testing::AssertionFailure() << "row " << y << " differs";
-
-    return ::testing::AssertionSuccess();
+    juce::Image pixels (juce::Image::ARGB, indexed.getWidth(), indexed.getHeight(), false);
+    ostrane::gui::widgets::writePixels (indexed, indexed.getBounds(), pixels);
+    return pixels;
 }
 
 juce::Image decodedByJuce (const void* data, size_t size)
@@ -49,7 +48,8 @@ TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictu
         ASSERT_EQ (image.isValid(), isStrip) << name;
         if (isStrip)
         {
-            EXPECT_TRUE (samePixels (image, decodedByJuce (data, (size_t) size))) << name;
+            EXPECT_EQ (image.getFormat(), juce::Image::SingleChannel) << name;
+            EXPECT_TRUE (samePixels (pixelsOf (image), decodedByJuce (data, (size_t) size))) << name;
         }
     }
 }
@@ -124,7 +124,7 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
 TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
 {
     const auto png = palettePng ({});
-    const auto image = readIndexedPng (png.getData(), png.getSize());
+    const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize()));
     ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize())));
 
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
