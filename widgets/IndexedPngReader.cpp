@@ -100,14 +100,21 @@ juce::Image readIndexedPng (const void* data, size_t size)
         }
     }
 
-    if (paletteSize == 0 || ! hasTransparency)
+    // The image data is a zlib stream: a two-byte header (deflate, no preset dictionary), the
+    // deflate data, and a checksum of the inflated bytes. The data is inflated as raw deflate,
+    // which leaves the checksum alone: a quarter of the work, and these pictures are compiled into
+    // the module rather than read from a disk.
+    const auto* zlibHeader = static_cast<const juce::uint8*> (compressed.getData());
+    constexpr size_t zlibHeaderSize = 2;
+    if (paletteSize == 0 || ! hasTransparency || compressed.getDataSize() < zlibHeaderSize
+        || (zlibHeader[0] & 0x0f) != 8 || (zlibHeader[1] & 0x20) != 0)
         return {};
 
     for (auto& pixel : palette)
         pixel.premultiply();
 
-    juce::MemoryInputStream compressedStream (compressed.getData(), compressed.getDataSize(), false);
-    juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::MemoryInputStream compressedStream (zlibHeader + zlibHeaderSize, compressed.getDataSize() - zlibHeaderSize, false);
+    juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::deflateFormat);
 
     auto image = makeIndexedImage ((int) width, (int) height, palette);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);

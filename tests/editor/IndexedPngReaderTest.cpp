@@ -84,6 +84,7 @@ struct Fixture
     std::vector<std::vector<juce::uint8>> rows { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }; // filter byte, then indices
     bool transparency = true;
     size_t keptBytes = 0; // 0: all
+    bool presetDictionary = false; // flagged in the zlib header, which PNG does not allow
 };
 
 juce::MemoryBlock palettePng (const Fixture& fixture)
@@ -105,6 +106,10 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
             zlib.write (row.data(), row.size());
     }
 
+    auto imageData = indices.getMemoryBlock();
+    if (fixture.presetDictionary)
+        imageData[1] = (char) (imageData[1] | 0x20);
+
     juce::MemoryOutputStream png;
     const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     png.write (signature, sizeof (signature));
@@ -112,7 +117,7 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     writeChunk (png, "PLTE", palette.getMemoryBlock());
     if (fixture.transparency)
         writeChunk (png, "tRNS", alphas.getMemoryBlock());
-    writeChunk (png, "IDAT", indices.getMemoryBlock());
+    writeChunk (png, "IDAT", imageData);
     writeChunk (png, "IEND", {});
 
     auto block = png.getMemoryBlock();
@@ -147,6 +152,7 @@ TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
         { "no transparency (JUCE gives an RGB image)", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, false } },
         { "data cut short in the image data", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, true, 80 } },
         { "only the signature", { { { 0, 0, 1, 2 } }, true, 8 } },
+        { "a preset dictionary", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, true, 0, true } },
     };
 
     for (const auto& [name, fixture] : cases)
