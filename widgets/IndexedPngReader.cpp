@@ -50,6 +50,54 @@ std::vector<Chunk> chunksOf (const juce::uint8* bytes, size_t size)
 
     return chunks;
 }
+
+// The image data, which may be split over several chunks, read in place as one stream: a copy
+// would take fresh memory the size of the compressed strip, and making fresh memory resident is
+// much of what opening the first editor costs.
+class ChunkBodies final : public juce::InputStream
+{
+public:
+    explicit ChunkBodies (std::vector<Chunk> chunksToRead)
+        : chunks (std::move (chunksToRead))
+    {
+        for (const auto& chunk : chunks)
+            total += chunk.length;
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        auto* out = static_cast<juce::uint8*> (destination);
+        int done = 0;
+        juce::int64 chunkStart = 0;
+        for (const auto& chunk : chunks)
+        {
+            const auto chunkEnd = chunkStart + chunk.length;
+            if (done < maxBytes && position < chunkEnd && position >= chunkStart)
+            {
+                const auto count = (int) std::min ((juce::int64) (maxBytes - done), chunkEnd - position);
+                std::memcpy (out + done, chunk.body + (position - chunkStart), (size_t) count);
+                done += count;
+                position += count;
+            }
+            chunkStart = chunkEnd;
+        }
+        return done;
+    }
+
+private:
+    const std::vector<Chunk> chunks;
+    juce::int64 total = 0, position = 0;
+};
 } // namespace
 
 juce::Image readIndexedPng (const void* data, size_t size)
@@ -72,7 +120,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
     Palette palette {};
     size_t paletteSize = 0;
     bool hasTransparency = false; // without, JUCE would give an image of type RGB
-    juce::MemoryOutputStream compressed;
+    std::vector<Chunk> imageData;
 
     for (const auto& chunk : chunks)
     {
@@ -96,7 +144,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
         }
         else if (isType (chunk, "IDAT"))
         {
-            compressed.write (chunk.body, chunk.length);
+            imageData.push_back (chunk);
         }
     }
 
@@ -104,17 +152,16 @@ juce::Image readIndexedPng (const void* data, size_t size)
     // deflate data, and a checksum of the inflated bytes. The data is inflated as raw deflate,
     // which leaves the checksum alone: a quarter of the work, and these pictures are compiled into
     // the module rather than read from a disk.
-    const auto* zlibHeader = static_cast<const juce::uint8*> (compressed.getData());
-    constexpr size_t zlibHeaderSize = 2;
-    if (paletteSize == 0 || ! hasTransparency || compressed.getDataSize() < zlibHeaderSize
-        || (zlibHeader[0] & 0x0f) != 8 || (zlibHeader[1] & 0x20) != 0)
+    ChunkBodies compressed (std::move (imageData));
+    juce::uint8 zlibHeader[2] {};
+    if (paletteSize == 0 || ! hasTransparency || compressed.read (zlibHeader, 2) != 2 || (zlibHeader[0] & 0x0f) != 8
+        || (zlibHeader[1] & 0x20) != 0)
         return {};
 
     for (auto& pixel : palette)
         pixel.premultiply();
 
-    juce::MemoryInputStream compressedStream (zlibHeader + zlibHeaderSize, compressed.getDataSize() - zlibHeaderSize, false);
-    juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::deflateFormat);
+    juce::GZIPDecompressorInputStream indices (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
 
     auto image = makeIndexedImage ((int) width, (int) height, palette);
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);

@@ -85,6 +85,7 @@ struct Fixture
     bool transparency = true;
     size_t keptBytes = 0; // 0: all
     bool presetDictionary = false; // flagged in the zlib header, which PNG does not allow
+    size_t imageDataChunkSize = 0; // 0: the image data in one chunk
 };
 
 juce::MemoryBlock palettePng (const Fixture& fixture)
@@ -117,7 +118,9 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     writeChunk (png, "PLTE", palette.getMemoryBlock());
     if (fixture.transparency)
         writeChunk (png, "tRNS", alphas.getMemoryBlock());
-    writeChunk (png, "IDAT", imageData);
+    const auto pieceSize = fixture.imageDataChunkSize > 0 ? fixture.imageDataChunkSize : imageData.getSize();
+    for (size_t at = 0; at < imageData.getSize(); at += pieceSize)
+        writeChunk (png, "IDAT", { imageData.begin() + at, std::min (pieceSize, imageData.getSize() - at) });
     writeChunk (png, "IEND", {});
 
     auto block = png.getMemoryBlock();
@@ -126,16 +129,22 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     return block;
 }
 
+// Also with the image data split over chunks of a few bytes, as PNG allows.
 TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
 {
-    const auto png = palettePng ({});
-    const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize()));
-    ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize())));
+    for (const size_t imageDataChunkSize : { size_t (0), size_t (3) })
+    {
+        Fixture fixture;
+        fixture.imageDataChunkSize = imageDataChunkSize;
+        const auto png = palettePng (fixture);
+        const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize()));
+        ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize()))) << imageDataChunkSize;
 
-    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
-    EXPECT_EQ (image.getPixelAt (1, 0).getAlpha(), 128);
-    EXPECT_EQ (image.getPixelAt (2, 0).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (200, 40, 10));
+        EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
+        EXPECT_EQ (image.getPixelAt (1, 0).getAlpha(), 128);
+        EXPECT_EQ (image.getPixelAt (2, 0).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (200, 40, 10));
+    }
 }
 
 TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
