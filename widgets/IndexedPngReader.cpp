@@ -161,10 +161,10 @@ juce::Image readIndexedPng (const void* data, size_t size)
     for (auto& pixel : palette)
         pixel.premultiply();
 
-    juce::GZIPDecompressorInputStream indices (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
+    juce::GZIPDecompressorInputStream inflated (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
 
     auto image = makeIndexedImage ((int) width, (int) height, palette);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData indices (image, juce::Image::BitmapData::writeOnly);
 
     // Each row: its filter byte (none), then an index for each pixel. Inflated some 64 kB of
     // rows at a time.
@@ -176,7 +176,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
     {
         const auto count = std::min (rowsPerRead, (size_t) height - y);
         const auto bytes = (int) (count * rowSize);
-        if (indices.read (rows.data(), bytes) != bytes)
+        if (inflated.read (rows.data(), bytes) != bytes)
             return {};
 
         for (size_t r = 0; r < count; ++r, ++y)
@@ -185,7 +185,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
             if (row[0] != 0 || *std::max_element (row + 1, row + rowSize) >= paletteSize)
                 return {};
 
-            std::memcpy (pixels.getLinePointer ((int) y), row + 1, width);
+            std::memcpy (indices.getLinePointer ((int) y), row + 1, width);
         }
     }
 
