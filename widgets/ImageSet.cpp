@@ -48,7 +48,7 @@ juce::Image load (const Picture& picture)
 void decodeLargePicturesOnTwoThreads()
 {
     // The helper thread decodes the first four, this one the last four: about 105 and 100 ms of
-    // CPU time on this machine. The background (through JUCE's PNG reader) and the Ignite strip
+    // decoding on this machine. The background (through JUCE's PNG reader) and the Ignite strip
     // (the most compressed data) are the two largest and go to different threads.
     const Picture pictures[] {
         { BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize },

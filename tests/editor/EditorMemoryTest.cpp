@@ -19,5 +19,5 @@ TEST (EditorMemory, AProcessWithTheEditorOpenStaysWellUnderTwoHundredMegabytes)
     // The largest resident size of any finished child of this process: the tool is the only one.
     rusage children {};
     ASSERT_EQ (getrusage (RUSAGE_CHILDREN, &children), 0);
-    EXPECT_LT (children.ru_maxrss, 200 * 1024) << "peak resident kB"; // today's is some 130 MB
+    EXPECT_LT (children.ru_maxrss, 200 * 1024) << "peak resident kB"; // about 128 MB today
 }
