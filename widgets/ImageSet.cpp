@@ -41,24 +41,26 @@ juce::Image load (const Picture& picture)
     return image;
 }
 
-// The first set of a session decodes 382 MB of pixels, nearly all of them in the filmstrips and
-// the background; two threads shorten the time the editor takes to open by about two fifths
-// on a two-core machine. The rest of the set, and every later set, comes straight from the cache.
+// The first set of a session decodes some 105 MB: the filmstrips' palette indices, one byte a
+// pixel, and the background's 32-bit pixels. Two threads shorten the time the editor takes to
+// open by nearly half on a two-core machine. The rest of the set, and every later set, comes
+// straight from the cache.
 void decodeLargePicturesOnTwoThreads()
 {
-    // The helper thread decodes the first six, this one the last two: the two largest strips go
-    // to different threads, and the halves take about equally long.
+    // The helper thread decodes the first four, this one the last four: about 105 and 100 ms of
+    // decoding on this machine. The background (through JUCE's PNG reader) and the Ignite strip
+    // (the most compressed data) are the two largest and go to different threads.
     const Picture pictures[] {
-        { BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize },
-        { BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize },
+        { BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize },
+        { BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize },
         { BinaryData::Air_Knib_128_png, BinaryData::Air_Knib_128_pngSize },
         { BinaryData::Heat_Knob_128_png, BinaryData::Heat_Knob_128_pngSize },
-        { BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize },
         { BinaryData::BackgroundFinal_png, BinaryData::BackgroundFinal_pngSize },
-        { BinaryData::Input_Fader_128_png, BinaryData::Input_Fader_128_pngSize },
-        { BinaryData::Ignite_Knob_128_png, BinaryData::Ignite_Knob_128_pngSize },
+        { BinaryData::Fader_Output_128_png, BinaryData::Fader_Output_128_pngSize },
+        { BinaryData::Weight_Knob_128_png, BinaryData::Weight_Knob_128_pngSize },
+        { BinaryData::Punch_Knob_128_png, BinaryData::Punch_Knob_128_pngSize },
     };
-    constexpr size_t firstOnThisThread = 6;
+    constexpr size_t firstOnThisThread = 4;
 
     juce::Image images[std::size (pictures)];
     const auto decodeRange = [&] (size_t begin, size_t end)

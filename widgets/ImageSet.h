@@ -4,8 +4,9 @@
 
 namespace ostrane::gui::widgets
 {
-// The editor's fourteen embedded pictures. Every widget holds its own set; the image cache
-// decodes each picture once and all sets share its pixels.
+// The editor's fourteen embedded pictures: the seven filmstrips as their palette indices, one
+// byte a pixel (widgets/IndexedImage.h), the others as 32-bit pixels. Every widget holds its own
+// set; the image cache decodes each picture once and all sets share it.
 struct ImageSet
 {
     ImageSet();

@@ -1,5 +1,7 @@
 #include "widgets/IndexedPngReader.h"
 
+#include "widgets/IndexedImage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -48,6 +50,54 @@ std::vector<Chunk> chunksOf (const juce::uint8* bytes, size_t size)
 
     return chunks;
 }
+
+// The image data, which may be split over several chunks, read in place as one stream: a copy
+// would take fresh memory the size of the compressed strip, and making fresh memory resident is
+// much of what opening the first editor costs.
+class ChunkBodies final : public juce::InputStream
+{
+public:
+    explicit ChunkBodies (std::vector<Chunk> chunksToRead)
+        : chunks (std::move (chunksToRead))
+    {
+        for (const auto& chunk : chunks)
+            total += chunk.length;
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        auto* out = static_cast<juce::uint8*> (destination);
+        int done = 0;
+        juce::int64 chunkStart = 0;
+        for (const auto& chunk : chunks)
+        {
+            const auto chunkEnd = chunkStart + chunk.length;
+            if (done < maxBytes && position < chunkEnd && position >= chunkStart)
+            {
+                const auto count = (int) std::min ((juce::int64) (maxBytes - done), chunkEnd - position);
+                std::memcpy (out + done, chunk.body + (position - chunkStart), (size_t) count);
+                done += count;
+                position += count;
+            }
+            chunkStart = chunkEnd;
+        }
+        return done;
+    }
+
+private:
+    const std::vector<Chunk> chunks;
+    juce::int64 total = 0, position = 0;
+};
 } // namespace
 
 juce::Image readIndexedPng (const void* data, size_t size)
@@ -67,10 +117,10 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
     // The palette as premultiplied pixels, made exactly as JUCE makes each pixel of such a file;
     // entries without an alpha are opaque.
-    std::array<juce::PixelARGB, 256> pixelOf {};
+    Palette palette {};
     size_t paletteSize = 0;
     bool hasTransparency = false; // without, JUCE would give an image of type RGB
-    juce::MemoryOutputStream compressed;
+    std::vector<Chunk> imageData;
 
     for (const auto& chunk : chunks)
     {
@@ -81,7 +131,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
             paletteSize = chunk.length / 3;
             for (size_t i = 0; i < paletteSize; ++i)
-                pixelOf[i].setARGB (255, chunk.body[3 * i], chunk.body[3 * i + 1], chunk.body[3 * i + 2]);
+                palette[i].setARGB (255, chunk.body[3 * i], chunk.body[3 * i + 1], chunk.body[3 * i + 2]);
         }
         else if (isType (chunk, "tRNS"))
         {
@@ -90,26 +140,31 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
             hasTransparency = true;
             for (size_t i = 0; i < chunk.length; ++i)
-                pixelOf[i].setARGB (chunk.body[i], pixelOf[i].getRed(), pixelOf[i].getGreen(), pixelOf[i].getBlue());
+                palette[i].setARGB (chunk.body[i], palette[i].getRed(), palette[i].getGreen(), palette[i].getBlue());
         }
         else if (isType (chunk, "IDAT"))
         {
-            compressed.write (chunk.body, chunk.length);
+            imageData.push_back (chunk);
         }
     }
 
-    if (paletteSize == 0 || ! hasTransparency)
+    // The image data is a zlib stream: a two-byte header (deflate, no preset dictionary), the
+    // deflate data, and a checksum of the inflated bytes. The data is inflated as raw deflate,
+    // which leaves the checksum alone: a quarter of the work, and these pictures are compiled into
+    // the module rather than read from a disk.
+    ChunkBodies compressed (std::move (imageData));
+    juce::uint8 zlibHeader[2] {};
+    if (paletteSize == 0 || ! hasTransparency || compressed.read (zlibHeader, 2) != 2 || (zlibHeader[0] & 0x0f) != 8
+        || (zlibHeader[1] & 0x20) != 0)
         return {};
 
-    for (auto& pixel : pixelOf)
+    for (auto& pixel : palette)
         pixel.premultiply();
 
-    juce::MemoryInputStream compressedStream (compressed.getData(), compressed.getDataSize(), false);
-    juce::GZIPDecompressorInputStream indices (&compressedStream, false, juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::GZIPDecompressorInputStream inflated (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
 
-    juce::Image image (juce::Image::ARGB, (int) width, (int) height, false);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    jassert (pixels.pixelStride == (int) sizeof (juce::PixelARGB));
+    auto image = makeIndexedImage ((int) width, (int) height, palette);
+    const juce::Image::BitmapData indices (image, juce::Image::BitmapData::writeOnly);
 
     // Each row: its filter byte (none), then an index for each pixel. Inflated some 64 kB of
     // rows at a time.
@@ -121,24 +176,16 @@ juce::Image readIndexedPng (const void* data, size_t size)
     {
         const auto count = std::min (rowsPerRead, (size_t) height - y);
         const auto bytes = (int) (count * rowSize);
-        if (indices.read (rows.data(), bytes) != bytes)
+        if (inflated.read (rows.data(), bytes) != bytes)
             return {};
 
         for (size_t r = 0; r < count; ++r, ++y)
         {
             const auto* row = rows.data() + r * rowSize;
-            if (row[0] != 0)
+            if (row[0] != 0 || *std::max_element (row + 1, row + rowSize) >= paletteSize)
                 return {};
 
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer ((int) y));
-            for (size_t x = 0; x < width; ++x)
-            {
-                const auto index = row[x + 1];
-                if (index >= paletteSize)
-                    return {};
-
-                out[x] = pixelOf[index];
-            }
+            std::memcpy (indices.getLinePointer ((int) y), row + 1, width);
         }
     }
 

@@ -1,8 +1,10 @@
-// The palette reader that decodes the filmstrips must give exactly the pixels JUCE's PNG reader
-// gives, and decline (an invalid image, so that JUCE reads the data instead) every form it does
-// not handle.
+// The palette reader that decodes the filmstrips must keep exactly the pixels JUCE's PNG reader
+// gives, at one byte a pixel, and decline (an invalid image, so that JUCE reads the data instead)
+// every form it does not handle.
 #include <gtest/gtest.h>
 
+#include "SamePixels.h"
+#include "widgets/IndexedImage.h"
 #include "widgets/IndexedPngReader.h"
 
 #include "BinaryData.h"
@@ -11,18 +13,15 @@ namespace
 {
 using ostrane::gui::widgets::readIndexedPng;
 
-// True when both images have the same type and size and every pixel is the same.
-::testing::AssertionResult samePixels (const juce::Image& a, const juce::Image& b)
+// The 32-bit pixels of a whole indexed image; invalid for any other.
+juce::Image pixelsOf (const juce::Image& indexed)
 {
-    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "type or size differs";
+    if (ostrane::gui::widgets::paletteOf (indexed) == nullptr)
+        return {};
 
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-            return ::testing::AssertionFailure() << "row " << y << " differs";
-
-    return ::testing::AssertionSuccess();
+    juce::Image pixels (juce::Image::ARGB, indexed.getWidth(), indexed.getHeight(), false);
+    ostrane::gui::widgets::writePixels (indexed, indexed.getBounds(), pixels);
+    return pixels;
 }
 
 juce::Image decodedByJuce (const void* data, size_t size)
@@ -49,7 +48,8 @@ TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictu
         ASSERT_EQ (image.isValid(), isStrip) << name;
         if (isStrip)
         {
-            EXPECT_TRUE (samePixels (image, decodedByJuce (data, (size_t) size))) << name;
+            EXPECT_EQ (image.getFormat(), juce::Image::SingleChannel) << name;
+            EXPECT_TRUE (samePixels (pixelsOf (image), decodedByJuce (data, (size_t) size))) << name;
         }
     }
 }
@@ -84,6 +84,8 @@ struct Fixture
     std::vector<std::vector<juce::uint8>> rows { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }; // filter byte, then indices
     bool transparency = true;
     size_t keptBytes = 0; // 0: all
+    bool presetDictionary = false; // flagged in the zlib header, which PNG does not allow
+    size_t imageDataChunkSize = 0; // 0: the image data in one chunk
 };
 
 juce::MemoryBlock palettePng (const Fixture& fixture)
@@ -105,6 +107,10 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
             zlib.write (row.data(), row.size());
     }
 
+    auto imageData = indices.getMemoryBlock();
+    if (fixture.presetDictionary)
+        imageData[1] = (char) (imageData[1] | 0x20);
+
     juce::MemoryOutputStream png;
     const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     png.write (signature, sizeof (signature));
@@ -112,7 +118,9 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     writeChunk (png, "PLTE", palette.getMemoryBlock());
     if (fixture.transparency)
         writeChunk (png, "tRNS", alphas.getMemoryBlock());
-    writeChunk (png, "IDAT", indices.getMemoryBlock());
+    const auto pieceSize = fixture.imageDataChunkSize > 0 ? fixture.imageDataChunkSize : imageData.getSize();
+    for (size_t at = 0; at < imageData.getSize(); at += pieceSize)
+        writeChunk (png, "IDAT", { imageData.begin() + at, std::min (pieceSize, imageData.getSize() - at) });
     writeChunk (png, "IEND", {});
 
     auto block = png.getMemoryBlock();
@@ -121,16 +129,22 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     return block;
 }
 
+// Also with the image data split over chunks of a few bytes, as PNG allows.
 TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
 {
-    const auto png = palettePng ({});
-    const auto image = readIndexedPng (png.getData(), png.getSize());
-    ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize())));
+    for (const size_t imageDataChunkSize : { size_t (0), size_t (3) })
+    {
+        Fixture fixture;
+        fixture.imageDataChunkSize = imageDataChunkSize;
+        const auto png = palettePng (fixture);
+        const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize()));
+        ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize()))) << imageDataChunkSize;
 
-    EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
-    EXPECT_EQ (image.getPixelAt (1, 0).getAlpha(), 128);
-    EXPECT_EQ (image.getPixelAt (2, 0).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (200, 40, 10));
+        EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
+        EXPECT_EQ (image.getPixelAt (1, 0).getAlpha(), 128);
+        EXPECT_EQ (image.getPixelAt (2, 0).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (200, 40, 10));
+    }
 }
 
 TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
@@ -147,6 +161,7 @@ TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
         { "no transparency (JUCE gives an RGB image)", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, false } },
         { "data cut short in the image data", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, true, 80 } },
         { "only the signature", { { { 0, 0, 1, 2 } }, true, 8 } },
+        { "a preset dictionary", { { { 0, 0, 1, 2 }, { 0, 2, 1, 0 } }, true, 0, true } },
     };
 
     for (const auto& [name, fixture] : cases)

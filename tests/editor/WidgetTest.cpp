@@ -2,22 +2,36 @@
 
 #include "widgets/Filmstrip.h"
 #include "widgets/FilmstripSliders.h"
+#include "widgets/IndexedImage.h"
 #include "widgets/LevelMeter.h"
 
 namespace
 {
 using namespace ostrane::gui::widgets;
 
-// A strip whose frame k is filled with the grey level k, so a drawn frame tells its index.
-juce::Image numberedStrip (int width, int frameHeight)
+// A strip whose frame k is filled with the grey level k, so a drawn frame tells its index: kept
+// as palette indices, as the embedded strips are, or as 32-bit pixels.
+juce::Image numberedStrip (int width, int frameHeight, bool indexed)
 {
-    juce::Image strip (juce::Image::ARGB, width, frameHeight * 128, true);
-    for (int k = 0; k < 128; ++k)
-        strip.clear ({ 0, k * frameHeight, width, frameHeight }, juce::Colour ((juce::uint8) k, (juce::uint8) k, (juce::uint8) k));
+    if (! indexed)
+    {
+        juce::Image strip (juce::Image::ARGB, width, frameHeight * 128, true);
+        for (int k = 0; k < 128; ++k)
+            strip.clear ({ 0, k * frameHeight, width, frameHeight }, juce::Colour ((juce::uint8) k, (juce::uint8) k, (juce::uint8) k));
+        return strip;
+    }
+
+    Palette greys {};
+    for (size_t k = 0; k < greys.size(); ++k)
+        greys[k].setARGB (255, (juce::uint8) k, (juce::uint8) k, (juce::uint8) k);
+    auto strip = makeIndexedImage (width, frameHeight * 128, greys);
+    const juce::Image::BitmapData indices (strip, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < strip.getHeight(); ++y)
+        std::fill_n (indices.getLinePointer (y), width, (juce::uint8) (y / frameHeight));
     return strip;
 }
 
-int drawnFrame (const Filmstrip& strip, float proportion, int width = 10, int height = 10)
+int drawnFrame (Filmstrip& strip, float proportion, int width = 10, int height = 10)
 {
     juce::Image target (juce::Image::ARGB, width, height, true);
     juce::Graphics g (target);
@@ -52,16 +66,29 @@ int litRows (const juce::Image& image)
 
 TEST (Filmstrip, ProportionChoosesTheFrameWithRoundingToEven)
 {
-    const Filmstrip strip (numberedStrip (4, 6));
-    EXPECT_EQ (strip.frameHeight, 6);
-    struct Case { float proportion; int frame; };
-    for (const auto& c : { Case { 0.0f, 0 }, Case { 1.0f, 127 }, Case { 0.5f, 64 }, Case { 0.25f, 32 }, Case { 1.0f / 127.0f, 1 } })
-        EXPECT_EQ (drawnFrame (strip, c.proportion), c.frame) << c.proportion;
+    for (const bool indexed : { true, false })
+    {
+        Filmstrip strip (numberedStrip (4, 6, indexed));
+        EXPECT_EQ (strip.frameHeight, 6);
+        struct Case { float proportion; int frame; };
+        for (const auto& c : { Case { 0.0f, 0 }, Case { 1.0f, 127 }, Case { 0.5f, 64 }, Case { 0.25f, 32 }, Case { 1.0f / 127.0f, 1 } })
+            EXPECT_EQ (drawnFrame (strip, c.proportion), c.frame) << c.proportion << (indexed ? " indexed" : "");
+    }
+}
+
+// A strip keeps the pixels of the frame it drew; a copy of it draws its own frames.
+TEST (Filmstrip, CopiesDrawTheirOwnFrames)
+{
+    Filmstrip strip (numberedStrip (4, 6, true));
+    EXPECT_EQ (drawnFrame (strip, 1.0f), 127);
+    auto copy = strip;
+    EXPECT_EQ (drawnFrame (copy, 0.0f), 0);
+    EXPECT_EQ (drawnFrame (strip, 1.0f), 127);
 }
 
 TEST (Filmstrip, InvalidImageDrawsNothing)
 {
-    const Filmstrip strip { juce::Image() };
+    Filmstrip strip { juce::Image() };
     EXPECT_EQ (strip.frameHeight, 0);
     EXPECT_EQ (drawnFrame (strip, 0.5f), -1);
 }
@@ -125,11 +152,14 @@ TEST (LevelMeter, RevealsTheBarFromTheBottomUpToTheLevel)
     }
 }
 
-// Every widget holds its own set, yet each picture is decoded once and shared.
+// Every widget holds its own set, yet each picture is decoded once and shared; the strips stay
+// at one byte a pixel.
 TEST (ImageSet, SetsShareTheDecodedPictures)
 {
     const ImageSet first, second;
-    EXPECT_TRUE (first.igniteKnob.isValid());
+    for (const auto strip : { &ImageSet::weightKnob, &ImageSet::airKnob, &ImageSet::heatKnob, &ImageSet::punchKnob,
+                              &ImageSet::igniteKnob, &ImageSet::inputFader, &ImageSet::outputFader })
+        EXPECT_NE (paletteOf (first.*strip), nullptr);
     EXPECT_EQ (first.igniteKnob.getPixelData(), second.igniteKnob.getPixelData());
     EXPECT_EQ (first.background.getPixelData(), second.background.getPixelData());
     EXPECT_EQ (first.background.getWidth(), 2048);
