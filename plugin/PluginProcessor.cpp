@@ -205,6 +205,11 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     }
 }
 
+bool PluginProcessor::isGliding() const noexcept
+{
+    return engine.isGliding() || bypassRamp.isSmoothing ((size_t) preparedChannels);
+}
+
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
 {
     const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : 0.0f;
