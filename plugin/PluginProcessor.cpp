@@ -207,7 +207,11 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
 
 bool PluginProcessor::isGliding() const noexcept
 {
-    return engine.isGliding() || bypassRamp.isSmoothing ((size_t) preparedChannels);
+    if (bypassRamp.isSmoothing ((size_t) preparedChannels))
+        return true;
+
+    // Once bypassed the engine does not run: its glides wait, unheard, until Bypass is off.
+    return bypassRamp[0].getTargetValue() != 0.0f && engine.isGliding();
 }
 
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const

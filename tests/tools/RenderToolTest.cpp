@@ -340,7 +340,7 @@ TEST_F (RenderTool, StartsLikeAnInstanceThatHasIdledAtItsSettings)
     const Case cases[] {
         { input, "HOT TAPE", { { "mainID", 80.0f }, { "punchID", 0.5f }, { "outputID", -3.0f } }, 512 },
         { mono, "BOOST DETAILS", { { "inputID", 6.0f }, { "air1ID", 9.0f } }, 100 },
-        { input, nullptr, { { "bodyID", 60.0f }, { "bypassID", 1.0f } }, 256 },
+        { input, nullptr, { { "mainID", 100.0f }, { "bypassID", 1.0f } }, 256 },
     };
     for (const auto& c : cases)
     {
