@@ -205,6 +205,15 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     }
 }
 
+bool PluginProcessor::isGliding() const noexcept
+{
+    if (bypassRamp.isSmoothing ((size_t) preparedChannels))
+        return true;
+
+    // Once bypassed the engine does not run: its glides wait, unheard, until Bypass is off.
+    return bypassRamp[0].getTargetValue() != 0.0f && engine.isGliding();
+}
+
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
 {
     const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : 0.0f;

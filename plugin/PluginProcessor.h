@@ -41,6 +41,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // True while a control that is heard, or the Bypass crossfade, is still gliding toward the
+    // value it was last set to. The glides move only while blocks are processed.
+    bool isGliding() const noexcept;
+
     // Meter value of a block: 0 at or below -60 dBFS, 1 at 0 dBFS, linear in dB, above 1 when
     // hotter. Advances the given peak hold, which falls 20 dB per second of audio.
     float measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const;

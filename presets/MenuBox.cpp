@@ -86,25 +86,17 @@ void MenuBox::refreshPresetList()
     // chosen next is applied, even the entry that was applied before.
     lastAppliedId = noneApplied;
 
+    userFiles = PresetLibrary::findPresetFiles (library.folderPath);
+
     auto& topLevel = *presetBox.getRootMenu();
-    appendEntry ({ false, true, "INIT", {}, nullptr, 0 }, topLevel);
-    topLevel.addSeparator();
-
-    juce::PopupMenu factoryMenu;
-    for (auto& entry : PresetLibrary::findFactoryPresets())
-        appendEntry (std::move (entry), factoryMenu);
-
-    const auto folder = PresetLibrary::fileAt (library.folderPath);
-    if (folder.isDirectory())
-        userFiles = folder.findChildFiles (juce::File::findFiles, false, presetPattern);
-
-    std::stable_sort (userFiles.begin(), userFiles.end(), [] (const juce::File& a, const juce::File& b)
-                      { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-
-    juce::PopupMenu userMenu;
-    for (const auto& file : userFiles)
-        if (PresetLibrary::isListedPreset (PresetLibrary::readPresetText (file)))
-            appendEntry ({ false, false, file.getFileNameWithoutExtension(), file.getFullPathName(), nullptr, 0 }, userMenu);
+    juce::PopupMenu factoryMenu, userMenu;
+    for (auto& entry : PresetLibrary::listPresets (userFiles))
+    {
+        auto& menu = entry.isInit ? topLevel : (entry.isFactory ? factoryMenu : userMenu);
+        appendEntry (std::move (entry), menu);
+        if (&menu == &topLevel)
+            topLevel.addSeparator();
+    }
 
     if (factoryMenu.getNumItems() > 0)
         topLevel.addSubMenu ("Factory", factoryMenu);

@@ -17,6 +17,7 @@ const juce::Identifier parameterTag { "Parameter" };
 const juce::String publisherFolder { "Lumbrel/" };
 const juce::String defaultPresetFileName { "Default.xml" };
 const juce::String factoryFileEnding { ".xml" };
+const juce::String presetPattern { "*.xml" };
 
 // A preset keeps four decimals, rounded in single precision with halves away from zero.
 // Leftovers of a control turned to zero are stored as a plain zero, never as "-0.0".
@@ -207,9 +208,14 @@ void PresetLibrary::applyPresetData (const char* data, int size)
 
 void PresetLibrary::applyDocumentText (const juce::String& text)
 {
-    const auto root = juce::XmlDocument::parse (text);
-    if (root != nullptr && root->getTagName().equalsIgnoreCase (productWord))
+    if (const auto root = parsePreset (text))
         applyPreset (*root);
+}
+
+std::unique_ptr<juce::XmlElement> PresetLibrary::parsePreset (const juce::String& text)
+{
+    auto root = juce::XmlDocument::parse (text);
+    return root != nullptr && root->getTagName().equalsIgnoreCase (productWord) ? std::move (root) : nullptr;
 }
 
 void PresetLibrary::applyPreset (const juce::XmlElement& root)
@@ -273,6 +279,32 @@ std::vector<PresetEntry> PresetLibrary::findFactoryPresets()
 
     std::stable_sort (entries.begin(), entries.end(),
                       [] (const PresetEntry& a, const PresetEntry& b) { return a.name.compare (b.name) < 0; });
+    return entries;
+}
+
+juce::Array<juce::File> PresetLibrary::findPresetFiles (const juce::String& folderPath)
+{
+    const auto folder = fileAt (folderPath);
+    if (! folder.isDirectory())
+        return {};
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, presetPattern);
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                      { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
+std::vector<PresetEntry> PresetLibrary::listPresets (const juce::Array<juce::File>& presetFiles)
+{
+    std::vector<PresetEntry> entries { { false, true, "INIT", {}, nullptr, 0 } };
+
+    for (auto& entry : findFactoryPresets())
+        entries.push_back (std::move (entry));
+
+    for (const auto& file : presetFiles)
+        if (isListedPreset (readPresetText (file)))
+            entries.push_back ({ false, false, file.getFileNameWithoutExtension(), file.getFullPathName(), nullptr, 0 });
+
     return entries;
 }
 

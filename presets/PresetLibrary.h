@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <vector>
 
 // One row of the preset list: the INIT entry, an embedded factory preset or a file in the
@@ -43,6 +44,9 @@ public:
     // product word. Loading is more lenient about the tag's letter case.
     static bool isListedPreset (const juce::String& text);
 
+    // The document's root when the text is a preset that loading applies; null otherwise.
+    static std::unique_ptr<juce::XmlElement> parsePreset (const juce::String& text);
+
     // The text of a preset file or of embedded preset bytes; empty for bytes that JUCE's XML
     // parser cannot read safely (not UTF-8, or one of a few malformed documents on which it
     // loops or reads past the end), which no preset is.
@@ -51,6 +55,14 @@ public:
 
     // The embedded factory presets, sorted by name.
     static std::vector<PresetEntry> findFactoryPresets();
+
+    // The preset files directly in a folder, sorted by full path ignoring case (the order of
+    // files on Windows), whether or not they are presets.
+    static juce::Array<juce::File> findPresetFiles (const juce::String& folderPath);
+
+    // The preset list as the editor shows it: INIT, the factory presets by name, then those of
+    // the files that are listed presets, named after their files.
+    static std::vector<PresetEntry> listPresets (const juce::Array<juce::File>& presetFiles);
 
     // Applies the factory preset of that name; false when there is none.
     bool applyFactoryPreset (const juce::String& name);

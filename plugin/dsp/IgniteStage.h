@@ -24,6 +24,13 @@ public:
     void reset() noexcept;
     bool hasFiniteState() const noexcept { return nonFinite::allFinite (envelope) && filter.hasFiniteState(); }
 
+    // True while the lift, the shelf's target or the shelf's own gain is still moving for the
+    // first numChannels channels.
+    bool isGliding (size_t numChannels) const noexcept
+    {
+        return liftAmount.isSmoothing (numChannels) || shelfGainDb.isSmoothing (numChannels) || filter.getGainRamp().isSmoothing();
+    }
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     RampPair liftAmount;  // v, 20 ms

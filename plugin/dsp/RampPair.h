@@ -31,6 +31,13 @@ public:
             ramp.setCurrentAndTargetValue (value);
     }
 
+    // True while the slot of one of the first numChannels channels is still on its way to its
+    // target (a slot moves only while its channel is processed).
+    bool isSmoothing (size_t numChannels) const noexcept
+    {
+        return slots[0].isSmoothing() || (numChannels > 1 && slots[1].isSmoothing());
+    }
+
     // True when the slot stands still at exactly this value.
     bool restsAt (size_t channel, float value) const noexcept
     {

@@ -125,6 +125,14 @@ void ToneEngine::clearState() noexcept
     weight.reset();
 }
 
+bool ToneEngine::isGliding() const noexcept
+{
+    const auto n = preparedChannels;
+    return weight.weightDrive.isSmoothing (n) || weight.weightMix.isSmoothing (n) || igniteFirst.isGliding (n)
+        || igniteSecond.isGliding (n) || heat.heatGain.isSmoothing (n) || heat.heatMix.isSmoothing (n)
+        || air.airGain.isSmoothing (n) || air.airMix.isSmoothing (n) || punch.punchAmount.isSmoothing (n);
+}
+
 float ToneEngine::getLatencyInSamples() const noexcept
 {
     return oversampler.latency();

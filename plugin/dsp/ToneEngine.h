@@ -46,6 +46,10 @@ public:
     // and follower starts again from silence, so that the damage ends with the slice.
     void process (juce::dsp::AudioBlock<float>& hostBlock) noexcept;
 
+    // True while any control is still gliding toward the target it was last given, on the
+    // prepared channels.
+    bool isGliding() const noexcept;
+
     // The oversampler's latency at the host rate (fractional); 0 before the first prepare.
     float getLatencyInSamples() const noexcept;
 

@@ -1,4 +1,7 @@
 // zephin-render run as a real process on real files.
+#include "ProcessorHelpers.h"
+#include "presets/PresetLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -69,11 +72,19 @@ ReadAudio readAudio (const juce::File& file)
     return result;
 }
 
+juce::String presetDocument (const char* parameters)
+{
+    return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZEPHIN>\n  <Parameter ") + parameters + "/>\n</ZEPHIN>\n";
+}
+
+// The home folder is a temporary one (see TestMain); its preset folder holds a user preset, one
+// that shares a factory preset's name and one that is damaged.
 struct RenderTool : ::testing::Test
 {
     juce::TemporaryFile folderName;
     juce::File folder;
     juce::File input;
+    juce::File presetFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Lumbrel/ZEPHIN");
 
     void SetUp() override
     {
@@ -81,8 +92,17 @@ struct RenderTool : ::testing::Test
         ASSERT_TRUE (folder.createDirectory());
         input = folder.getChildFile ("in put.wav");
         writeAudio (input, testSignal (2, 30000));
+
+        ASSERT_TRUE (presetFolder.createDirectory());
+        ASSERT_TRUE (presetFolder.getChildFile ("Mine.xml").replaceWithText (presetDocument ("mainID=\"70.0\"")));
+        ASSERT_TRUE (presetFolder.getChildFile ("HOT TAPE.xml").replaceWithText (presetDocument ("mainID=\"100.0\" punchID=\"1.0\"")));
+        ASSERT_TRUE (presetFolder.getChildFile ("Broken.xml").replaceWithText ("<ZEPHIN><Parameter mainID="));
     }
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        presetFolder.deleteRecursively();
+    }
 
     juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
 };
@@ -205,7 +225,7 @@ TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
         { { wide.getFullPathName(), out }, "only mono and stereo" },
         { { in, path ("result.mp3") }, "use a .wav, .aif, .aiff or .flac name" },
         { { "--preset", "NO SUCH PRESET", in, out }, "unknown preset \"NO SUCH PRESET\"" },
-        { { "--set", "driveID=3", in, out }, "unknown parameter id \"driveID\"" },
+        { { "--set", "driveID=3", in, out }, "unknown parameter \"driveID\"" },
         { { "--set", "mainID=loud", in, out }, "value for mainID is not a number: \"loud\"" },
         { { "--set", "mainID=", in, out }, "value for mainID is not a number" },
         { { in, in }, "OUTPUT is the same file as INPUT" },
@@ -213,6 +233,10 @@ TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
         { { "--block", "0", in, out }, "--block needs a whole number" },
         { { "--wobble", in, out }, "unknown option --wobble" },
         { { in }, "expected INPUT and OUTPUT" },
+        { { "--format", "flac", in, out }, "--format goes with --out-dir" },
+        { { "--format", "mp3", "--out-dir", path ("sub"), in }, "--format needs wav, aiff or flac" },
+        { { "--out-dir", path ("sub"), in, in }, "would both be written to" },
+        { { "--out-dir", path ("sub") }, "expected at least one INPUT" },
     };
     for (const auto& c : cases)
     {
@@ -227,11 +251,139 @@ TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
 
-TEST (RenderToolPresets, ListsTheTenFactoryPresetsInNameOrder)
+// As the editor's menu lists them: the factory presets by name, then the user presets by path,
+// the damaged one left out.
+TEST_F (RenderTool, ListsTheFactoryPresetsInNameOrderThenTheUserPresets)
 {
     const auto result = runRenderer ({ "--list-presets" });
     ASSERT_EQ (result.exitCode, 0);
     EXPECT_EQ (juce::StringArray::fromLines (result.output.trim()),
                juce::StringArray ({ "BOOST DETAILS", "CLEAN BOOST", "HOT AIR", "HOT TAPE", "MAGIC TOUCH", "MIX FINISHER",
-                                    "PUNCHY DRUMS", "PUNCHY SNARE", "TAPE SMILE", "WARM MASTER" }));
+                                    "PUNCHY DRUMS", "PUNCHY SNARE", "TAPE SMILE", "WARM MASTER", "HOT TAPE", "Mine" }));
+}
+
+// Each line either fails with its message and writes nothing, or writes its files, whose audio
+// equals that of the line that names the same settings another way.
+TEST_F (RenderTool, TakesNamesIdsUserPresetsAndBatches)
+{
+    const auto notAudio = folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("this is not audio");
+    const auto other = folder.getChildFile ("other.aiff");
+    writeAudio (other, testSignal (1, 5000), 48000.0, 16);
+    const auto elsewhere = folder.getChildFile ("elsewhere.xml");
+    elsewhere.replaceWithText (presetDocument ("mainID=\"70.0\"").replace ("ZEPHIN", "zephin"));
+    const auto damaged = folder.getChildFile ("damaged.xml");
+    damaged.replaceWithText ("<ZEPHIN><Parameter mainID=");
+
+    struct Case { juce::StringArray arguments; int exitCode; const char* message; juce::StringArray written; const char* sameAs; };
+    const auto in = input.getFullPathName();
+    const Case cases[] {
+        { { "--set", "clipDrive1ID=20", "--set", "bodyID=30", "--set", "mainID=70", in, path ("ids.wav") }, 0, "peak ", { "ids.wav" }, nullptr },
+        { { "--set", "HEAT=20", "--set", "weight=30", "--set", "Ignite=70", in, path ("names.wav") }, 0, "peak ", { "names.wav" }, "ids.wav" },
+        { { "--preset", "Mine", "--set", "heat=20", "--set", "Weight=30", in, path ("user.wav") }, 0, "peak ", { "user.wav" }, "ids.wav" },
+        { { "--preset", presetFolder.getChildFile ("Mine.xml").getFullPathName(), "--set", "heat=20", "--set", "bodyid=30", in, path ("file.wav") },
+          0, "peak ", { "file.wav" }, "ids.wav" },
+        { { "--preset", elsewhere.getFullPathName(), "--set", "clipDrive1ID=20", "--set", "bodyID=30", in, path ("lenient.wav") },
+          0, "peak ", { "lenient.wav" }, "ids.wav" },
+        { { "--preset", "Nope", in, path ("result.wav") }, 1, "Lumbrel/ZEPHIN, and there is no preset file", {}, nullptr },
+        { { "--preset", "Broken", in, path ("result.wav") }, 1, "unknown preset \"Broken\"", {}, nullptr },
+        { { "--preset", damaged.getFullPathName(), in, path ("result.wav") }, 1, "damaged.xml is damaged or not a ZEPHIN preset", {}, nullptr },
+        { { "--preset", damaged.getFullPathName(), "--out-dir", path ("none"), in }, 1, "is damaged or not a ZEPHIN preset", {}, nullptr },
+        { { in, path ("plain.wav") }, 0, "peak ", { "plain.wav" }, nullptr },
+        { { "--out-dir", path ("batch"), in, notAudio.getFullPathName(), other.getFullPathName() }, 1, "1 of 3 files failed",
+          { "batch/in put.wav", "batch/other.aiff" }, nullptr },
+        { { "--out-dir", path ("batch"), in }, 0, "in put.wav: peak", { "batch/in put.wav" }, "plain.wav" },
+        { { "--format", "FLAC", "--jobs", "1", "--out-dir", path ("flac"), in, other.getFullPathName() }, 0, "other.flac: peak",
+          { "flac/in put.flac", "flac/other.flac" }, nullptr },
+        { { "--list-parameters" }, 0, "Heat    clipDrive1ID  0 .. 30      -       0", {}, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        const auto line = c.arguments.joinIntoString (" ");
+        const auto result = runRenderer (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << line << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << line << "\n" << result.output;
+        for (const auto& name : c.written)
+            EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << line << ": " << name;
+        if (c.sameAs != nullptr)
+        {
+            const auto expected = readAudio (folder.getChildFile (c.sameAs)).audio;
+            const auto actual = readAudio (folder.getChildFile (c.written[0])).audio;
+            ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples()) << line;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                    ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << line << ": " << ch << " " << i;
+        }
+        EXPECT_FALSE (folder.getChildFile ("result.wav").exists()) << line;
+        EXPECT_FALSE (folder.getChildFile ("none").exists()) << line;
+    }
+
+    // The reports come in the order of the inputs, each in one piece.
+    const auto batch = runRenderer ({ "--out-dir", path ("again"), notAudio.getFullPathName(), in, other.getFullPathName() });
+    const auto lines = juce::StringArray::fromLines (batch.output.trim());
+    ASSERT_EQ (lines.size(), 4) << batch.output;
+    EXPECT_TRUE (lines[0].contains ("notes.wav: cannot read")) << batch.output;
+    EXPECT_TRUE (lines[1].contains ("in put.wav -> ")) << batch.output;
+    EXPECT_TRUE (lines[2].contains ("other.aiff -> ")) << batch.output;
+}
+
+// A DAW's instance has idled at its settings before playback starts, so its glides have come to
+// rest; the renderer's output equals such an instance's from the first sample on. The user preset
+// named "HOT TAPE" must not stand in for the factory preset.
+TEST_F (RenderTool, StartsLikeAnInstanceThatHasIdledAtItsSettings)
+{
+    const auto mono = folder.getChildFile ("mono.wav");
+    writeAudio (mono, testSignal (1, 20000), 48000.0, 24);
+
+    struct Setting { const char* id; float value; };
+    struct Case { juce::File in; const char* preset; std::vector<Setting> settings; int block; };
+    const Case cases[] {
+        { input, "HOT TAPE", { { "mainID", 80.0f }, { "punchID", 0.5f }, { "outputID", -3.0f } }, 512 },
+        { mono, "BOOST DETAILS", { { "inputID", 6.0f }, { "air1ID", 9.0f } }, 100 },
+        { input, nullptr, { { "mainID", 100.0f }, { "bypassID", 1.0f } }, 256 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray arguments { "--bits", "32", "--block", juce::String (c.block) };
+        if (c.preset != nullptr)
+            arguments.addArray ({ "--preset", c.preset });
+        for (const auto& s : c.settings)
+            arguments.addArray ({ "--set", juce::String (s.id) + "=" + juce::String (s.value) });
+        arguments.addArray ({ c.in.getFullPathName(), path ("settled.wav") });
+        const auto result = runRenderer (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto rendered = readAudio (folder.getChildFile ("settled.wav")).audio;
+
+        const auto source = readAudio (c.in);
+        const auto channels = source.audio.getNumChannels();
+        PluginProcessor processor;
+        zephintest::setLayout (processor, channels);
+        if (c.preset != nullptr)
+        {
+            ASSERT_TRUE (PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (c.preset));
+        }
+        for (const auto& s : c.settings)
+            zephintest::setPlain (processor, s.id, s.value);
+        processor.prepareToPlay (source.rate, c.block);
+
+        const auto latency = processor.getLatencySamples();
+        const auto length = source.audio.getNumSamples();
+        const auto idle = c.block * ((int) source.rate / c.block + 1); // whole blocks, over a second: far longer than any glide
+        juce::AudioBuffer<float> audio (channels, idle + length + latency + c.block);
+        audio.clear();
+        audio.copyFrom (0, idle, source.audio, 0, 0, length);
+        if (channels > 1)
+            audio.copyFrom (1, idle, source.audio, 1, 0, length);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + c.block <= audio.getNumSamples(); start += c.block)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), channels, start, c.block);
+            processor.processBlock (block, midi);
+        }
+
+        ASSERT_EQ (rendered.getNumSamples(), length);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (rendered.getSample (ch, i), audio.getSample (ch, idle + latency + i)) << c.in.getFileName() << " " << ch << " " << i;
+    }
 }

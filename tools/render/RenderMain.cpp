@@ -1,4 +1,5 @@
-// zephin-render: runs an audio file through ZEPHIN, as a host would, and writes the result.
+// zephin-render: runs audio files through ZEPHIN, as a host would, and writes the results.
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/dsp/NonFinite.h"
 #include "presets/PresetLibrary.h"
@@ -6,28 +7,46 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 namespace
 {
 constexpr const char* usage =
     "Usage: zephin-render [options] INPUT OUTPUT\n"
+    "       zephin-render [options] --out-dir DIR INPUT...\n"
     "\n"
     "Runs INPUT (WAV, AIFF or FLAC, mono or stereo) through ZEPHIN and writes OUTPUT in the\n"
-    "format its extension names (.wav, .aif/.aiff, .flac).\n"
+    "format its extension names (.wav, .aif/.aiff, .flac). With --out-dir, every INPUT is\n"
+    "written into DIR under its own name, several files at once on the machine's cores; a file\n"
+    "that fails is reported, the others are still rendered, and the exit status is 1 if any\n"
+    "failed.\n"
+    "\n"
+    "Before the first sample the plug-in runs on silence until every control has glided to its\n"
+    "setting, as it has in a DAW session, so the output matches a DAW bounce from the start.\n"
     "\n"
     "options:\n"
-    "  --preset NAME      start from a factory preset (see --list-presets)\n"
-    "  --set ID=VALUE     set a parameter in its own units, after the preset; repeatable\n"
-    "                     ids: inputID bodyID mainID punchID outputID air1ID clipDrive1ID bypassID\n"
+    "  --preset NAME      start from a preset: a factory or user preset by name, as the editor's\n"
+    "                     menu lists them (see --list-presets), or the path of a preset file\n"
+    "  --set NAME=VALUE   set a parameter in its own units, after the preset; repeatable. NAME is\n"
+    "                     a name in any letter case (weight, ignite, punch, air, heat, input,\n"
+    "                     output, bypass) or an id (see --list-parameters)\n"
+    "  --out-dir DIR      render every INPUT into DIR (created when missing)\n"
+    "  --format FORMAT    with --out-dir: write wav, aiff or flac (default: each input's own)\n"
+    "  --jobs N           with --out-dir: files rendered at once (default: the number of cores)\n"
     "  --block N          block size handed to the plug-in (default 512)\n"
     "  --bits N           output bit depth: 16, 24 or 32 (default: the input's)\n"
     "  --keep-latency     keep the plug-in's latency at the start instead of removing it\n"
     "  --quiet            no progress bar\n"
-    "  --list-presets     print the factory preset names and exit\n"
+    "  --list-presets     print the preset names, factory presets first, and exit\n"
+    "  --list-parameters  print each parameter's name, id, range, unit and default, and exit\n"
     "  --help             this text\n";
 
 struct Failure
@@ -38,10 +57,12 @@ struct Failure
 
 struct Options
 {
-    juce::File input, output;
-    juce::String preset;
+    juce::StringArray inputs;
+    juce::File output, outDir;
+    juce::String format, preset;
     std::vector<std::pair<juce::String, juce::String>> settings;
     int blockSize = 512;
+    int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
     std::optional<int> bits;
     bool compensateLatency = true;
     bool quiet = false;
@@ -70,7 +91,6 @@ int parseWholeNumber (const juce::String& option, const juce::String& text)
 Options parseArguments (const juce::StringArray& args)
 {
     Options options;
-    juce::StringArray files;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -87,10 +107,20 @@ Options parseArguments (const juce::StringArray& args)
         {
             const auto assignment = value();
             if (! assignment.containsChar ('='))
-                throw Failure { "--set needs ID=VALUE, not \"" + assignment + "\"", 2 };
+                throw Failure { "--set needs NAME=VALUE, not \"" + assignment + "\"", 2 };
             options.settings.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            assignment.fromFirstOccurrenceOf ("=", false, false));
         }
+        else if (arg == "--out-dir")
+            options.outDir = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (arg == "--format")
+        {
+            options.format = value().toLowerCase();
+            if (! juce::StringArray { "wav", "aif", "aiff", "flac" }.contains (options.format))
+                throw Failure { "--format needs wav, aiff or flac, not \"" + options.format + "\"", 2 };
+        }
+        else if (arg == "--jobs")
+            options.jobs = parseWholeNumber (arg, value());
         else if (arg == "--block")
             options.blockSize = parseWholeNumber (arg, value());
         else if (arg == "--bits")
@@ -102,37 +132,154 @@ Options parseArguments (const juce::StringArray& args)
         else if (arg.startsWith ("--"))
             throw Failure { "unknown option " + arg, 2 };
         else
-            files.add (arg);
+            options.inputs.add (arg);
     }
-    if (files.size() != 2)
-        throw Failure { "expected INPUT and OUTPUT", 2 };
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    options.input = cwd.getChildFile (files[0]);
-    options.output = cwd.getChildFile (files[1]);
+    if (options.outDir != juce::File())
+    {
+        if (options.inputs.isEmpty())
+            throw Failure { "expected at least one INPUT with --out-dir", 2 };
+        return options;
+    }
+    if (options.format.isNotEmpty())
+        throw Failure { "--format goes with --out-dir; OUTPUT's extension names its format", 2 };
+    if (options.inputs.size() != 2)
+        throw Failure { "expected INPUT and OUTPUT", 2 };
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (options.inputs[1]);
+    options.inputs.remove (1);
     return options;
 }
 
-void applyFactoryPreset (PluginProcessor& processor, const juce::String& name)
+// What every file's plug-in instance is set to: a preset document, then single values. Worked
+// out once, before anything is rendered, so that a bad request writes nothing.
+struct Setup
 {
-    if (! PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (name))
-        throw Failure { "unknown preset \"" + name + "\" (see --list-presets)" };
+    juce::String presetText;
+    std::vector<std::pair<juce::String, float>> values; // parameter id, plain value
+
+    void applyTo (PluginProcessor& processor) const
+    {
+        if (presetText.isNotEmpty())
+        {
+            const auto utf8 = presetText.toUTF8();
+            PresetLibrary (processor.treeState, processor.variableTree).applyPresetData (utf8.getAddress(), (int) utf8.sizeInBytes() - 1);
+        }
+        for (const auto& [id, value] : values)
+        {
+            auto* parameter = processor.treeState.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+    }
+};
+
+// The text of the preset that --preset names: an entry of the editor's list (the first of that
+// name, so factory presets before user presets), or else a preset file.
+juce::String findPresetText (PluginProcessor& processor, const juce::String& nameOrPath)
+{
+    const PresetLibrary library (processor.treeState, processor.variableTree);
+    for (const auto& entry : PresetLibrary::listPresets (PresetLibrary::findPresetFiles (library.folderPath)))
+    {
+        if (entry.name != nameOrPath)
+            continue;
+        if (entry.isInit)
+            return {}; // the defaults stay
+        if (entry.isFactory)
+            return PresetLibrary::presetText (entry.data, (size_t) entry.size);
+        return PresetLibrary::readPresetText (PresetLibrary::fileAt (entry.path));
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
+    if (! file.existsAsFile())
+        throw Failure { "unknown preset \"" + nameOrPath + "\": it is none of the factory presets, none of the user presets in "
+                        + (library.folderPath.isNotEmpty() ? library.folderPath : juce::String ("(no documents folder)"))
+                        + ", and there is no preset file " + file.getFullPathName() + " (see --list-presets)" };
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        throw Failure { "cannot read the preset file " + file.getFullPathName() };
+    const auto text = PresetLibrary::presetText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (PresetLibrary::parsePreset (text) == nullptr)
+        throw Failure { "the preset file " + file.getFullPathName() + " is damaged or not a ZEPHIN preset" };
+    return text;
 }
 
-void applySetting (PluginProcessor& processor, const juce::String& id, const juce::String& text)
+juce::Array<juce::RangedAudioParameter*> rangedParameters (PluginProcessor& processor)
 {
-    auto* parameter = processor.treeState.getParameter (id);
-    if (parameter == nullptr)
-        throw Failure { "unknown parameter id \"" + id + "\"" };
-    const auto value = parseNumber (text);
-    if (! value)
-        throw Failure { "value for " + id + " is not a number: \"" + text + "\"" };
+    juce::Array<juce::RangedAudioParameter*> result;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            result.add (ranged);
+    return result;
+}
 
-    const auto range = parameter->getNormalisableRange();
-    if (*value < range.start || *value > range.end)
-        std::cerr << "zephin-render: warning: " << id << " = " << text << " is outside " << range.start << " .. "
-                  << range.end << "; using " << juce::jlimit ((double) range.start, (double) range.end, *value) << "\n";
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
+// A parameter by its name or its id, in any letter case.
+juce::RangedAudioParameter* findParameter (PluginProcessor& processor, const juce::String& nameOrId)
+{
+    for (auto* parameter : rangedParameters (processor))
+        if (parameter->getName (64).equalsIgnoreCase (nameOrId) || parameter->paramID.equalsIgnoreCase (nameOrId))
+            return parameter;
+    return nullptr;
+}
+
+Setup resolveSetup (const Options& options)
+{
+    PluginProcessor processor;
+    Setup setup;
+    if (options.preset.isNotEmpty())
+        setup.presetText = findPresetText (processor, options.preset);
+
+    for (const auto& [name, text] : options.settings)
+    {
+        auto* parameter = findParameter (processor, name);
+        if (parameter == nullptr)
+            throw Failure { "unknown parameter \"" + name + "\" (see --list-parameters)" };
+        const auto value = parseNumber (text);
+        if (! value)
+            throw Failure { "value for " + name + " is not a number: \"" + text + "\"" };
+
+        const auto range = parameter->getNormalisableRange();
+        if (*value < range.start || *value > range.end)
+            std::cerr << "zephin-render: warning: " << name << " = " << text << " is outside " << range.start << " .. "
+                      << range.end << "; using " << juce::jlimit ((double) range.start, (double) range.end, *value) << "\n";
+        setup.values.emplace_back (parameter->paramID, (float) *value);
+    }
+    return setup;
+}
+
+void listParameters()
+{
+    // Values to the parameters' step of 0.01, without trailing zeros.
+    const auto plain = [] (float value) { return juce::String (std::round (value * 100.0f) / 100.0f + 0.0f); };
+    PluginProcessor processor;
+    std::ostringstream table;
+    const auto row = [&table] (const juce::String& name, const juce::String& id, const juce::String& range,
+                               const juce::String& unit, const juce::String& defaultValue)
+    {
+        table << std::left << std::setw (8) << name << std::setw (14) << id << std::setw (13) << range << std::setw (8)
+              << unit << defaultValue << "\n";
+    };
+
+    row ("name", "id", "range", "unit", "default");
+    for (auto* parameter : rangedParameters (processor))
+    {
+        const auto range = parameter->getNormalisableRange();
+        const auto isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+        const auto isTrim = parameter->paramID == inputID || parameter->paramID == outputID;
+        row (parameter->getName (64), parameter->paramID,
+             plain (range.start) + " .. " + plain (range.end),
+             isSwitch ? "off/on" : (isTrim ? "dB" : "-"),
+             plain (parameter->convertFrom0to1 (parameter->getDefaultValue())));
+    }
+    std::cout << table.str();
+}
+
+void listPresets()
+{
+    PluginProcessor processor;
+    const PresetLibrary library (processor.treeState, processor.variableTree);
+    for (const auto& entry : PresetLibrary::listPresets (PresetLibrary::findPresetFiles (library.folderPath)))
+        if (! entry.isInit)
+            std::cout << entry.name << "\n";
 }
 
 // Samples of a stream that are not finite numbers: how many, and where the first one is.
@@ -208,27 +355,64 @@ private:
     int lastPercent = -1;
 };
 
-int render (const Options& options)
+// What rendering one file has to say; printed in one piece, so that files rendered at once
+// never mix their lines.
+struct Report
 {
-    if (options.input == options.output || options.input.getLinkedTarget() == options.output.getLinkedTarget())
+    juce::String prefix; // names the file
+    std::string out, err;
+    bool failed = false;
+
+    void warn (const juce::String& message) { err += ("zephin-render: warning: " + prefix + message + "\n").toStdString(); }
+    void fail (const juce::String& message)
+    {
+        err += ("zephin-render: error: " + prefix + message + "\n").toStdString();
+        failed = true;
+    }
+};
+
+struct Job
+{
+    juce::File input, output;
+};
+
+// Before the file starts, the instance runs on silence until every control has glided to its
+// setting, as it has in a session that was playing. Silence leaves every filter, follower and
+// delay at rest, as they are in an instance that idled that way.
+void settle (PluginProcessor& processor, int channels, int blockSize)
+{
+    juce::AudioBuffer<float> silence (channels, blockSize);
+    juce::MidiBuffer midi;
+    do
+    {
+        silence.clear();
+        processor.processBlock (silence, midi);
+    } while (processor.isGliding());
+}
+
+// Renders the file and returns a one-line summary that scripts can read: peak and RMS of the
+// written audio in dBFS. Warnings go to the report.
+juce::String render (const Options& options, const Setup& setup, const Job& job, Report& report, bool showProgress)
+{
+    if (job.input == job.output || job.input.getLinkedTarget() == job.output.getLinkedTarget())
         throw Failure { "OUTPUT is the same file as INPUT" };
-    if (! options.input.existsAsFile())
-        throw Failure { "cannot read " + options.input.getFullPathName() + ": no such file" };
+    if (! job.input.existsAsFile())
+        throw Failure { "cannot read " + job.input.getFullPathName() + ": no such file" };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job.input));
     if (reader == nullptr)
-        throw Failure { "cannot read " + options.input.getFullPathName() + ": not a WAV, AIFF or FLAC file" };
+        throw Failure { "cannot read " + job.input.getFullPathName() + ": not a WAV, AIFF or FLAC file" };
     const int channels = (int) reader->numChannels;
     if (channels < 1 || channels > 2)
         throw Failure { "cannot render " + juce::String (channels) + " channels: only mono and stereo files" };
     if (reader->sampleRate <= 0.0)
-        throw Failure { "cannot read " + options.input.getFullPathName() + ": no sample rate" };
+        throw Failure { "cannot read " + job.input.getFullPathName() + ": no sample rate" };
 
-    auto* format = formats.findFormatForFileExtension (options.output.getFileExtension());
+    auto* format = formats.findFormatForFileExtension (job.output.getFileExtension());
     if (format == nullptr)
-        throw Failure { "cannot write " + options.output.getFileName() + ": use a .wav, .aif, .aiff or .flac name" };
+        throw Failure { "cannot write " + job.output.getFileName() + ": use a .wav, .aif, .aiff or .flac name" };
     const int bits = options.bits.value_or (juce::jlimit (16, 32, (int) reader->bitsPerSample));
     if (! format->getPossibleBitDepths().contains (bits))
         throw Failure { format->getFormatName() + " cannot be written with " + juce::String (bits) + " bits" };
@@ -239,31 +423,29 @@ int render (const Options& options)
     layout.inputBuses.add (layoutSet);
     layout.outputBuses.add (layoutSet);
     processor.setBusesLayout (layout);
-    if (options.preset.isNotEmpty())
-        applyFactoryPreset (processor, options.preset);
-    for (const auto& [id, value] : options.settings)
-        applySetting (processor, id, value);
+    setup.applyTo (processor);
 
     // Written beside the target and moved into place only when complete.
-    juce::TemporaryFile temporary (options.output);
+    juce::TemporaryFile temporary (job.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
         if (! stream->openedOk())
-            throw Failure { "cannot write " + options.output.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
+            throw Failure { "cannot write " + job.output.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
         writer.reset (format->createWriterFor (stream.get(), reader->sampleRate, (unsigned int) channels, bits, {}, 0));
         if (writer == nullptr)
-            throw Failure { "cannot write " + options.output.getFullPathName() + " with these settings" };
+            throw Failure { "cannot write " + job.output.getFullPathName() + " with these settings" };
         stream.release(); // the writer owns it now
     }
 
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
+    settle (processor, channels, options.blockSize);
     const juce::int64 total = reader->lengthInSamples;
     juce::int64 toDrop = options.compensateLatency ? processor.getLatencySamples() : 0;
     juce::int64 readPosition = 0, written = 0;
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress (total, ! options.quiet && total > (juce::int64) (5.0 * reader->sampleRate));
+    ProgressBar progress (total, showProgress && total > (juce::int64) (5.0 * reader->sampleRate));
     NonFiniteCount damagedInput, damagedOutput;
     juce::int64 clipped = 0;
 
@@ -271,7 +453,7 @@ int render (const Options& options)
     while (written < total)
     {
         if (! reader->read (&block, 0, options.blockSize, readPosition, true, channels > 1))
-            throw Failure { "reading " + options.input.getFullPathName() + " failed" };
+            throw Failure { "reading " + job.input.getFullPathName() + " failed" };
         damagedInput.scan (block, 0, (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.blockSize, total - readPosition), readPosition);
         readPosition += options.blockSize;
         processor.processBlock (block, midi);
@@ -283,26 +465,24 @@ int render (const Options& options)
         if (! writer->isFloatingPoint())
             clipped += countBeyondFullScale (block, (int) skip, count);
         if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
-            throw Failure { "writing " + options.output.getFullPathName() + " failed" };
+            throw Failure { "writing " + job.output.getFullPathName() + " failed" };
         written += count;
         progress.update (written);
     }
     writer.reset();
 
     if (damagedInput.count > 0)
-        std::cerr << "zephin-render: warning: " << options.input.getFullPathName() << " has "
-                  << damagedInput.describe (reader->sampleRate) << "; they were rendered as silence\n";
+        report.warn ("the input has " + damagedInput.describe (reader->sampleRate) + "; they were rendered as silence");
     if (damagedOutput.count > 0)
         throw Failure { "the rendered audio has " + damagedOutput.describe (reader->sampleRate) + "; nothing was written" };
     if (clipped > 0)
-        std::cerr << "zephin-render: warning: " << clipped << " sample" << (clipped == 1 ? " was" : "s were")
-                  << " beyond full scale and clipped by the " << bits << "-bit output (lower Output, or write a 32-bit WAV file)\n";
+        report.warn (juce::String (clipped) + " sample" + (clipped == 1 ? " was" : "s were") + " beyond full scale and clipped by the "
+                     + juce::String (bits) + "-bit output (lower Output, or write a 32-bit WAV file)");
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        throw Failure { "cannot write " + options.output.getFullPathName() };
+        throw Failure { "cannot write " + job.output.getFullPathName() };
 
-    // A one-line summary that scripts can read: peak and RMS of the written audio in dBFS.
-    std::unique_ptr<juce::AudioFormatReader> result (formats.createReaderFor (options.output));
+    std::unique_ptr<juce::AudioFormatReader> result (formats.createReaderFor (job.output));
     float peak = 0.0f;
     double sumOfSquares = 0.0;
     juce::AudioBuffer<float> chunk (channels, 65536);
@@ -315,9 +495,99 @@ int render (const Options& options)
             sumOfSquares += std::pow ((double) chunk.getRMSLevel (c, 0, n), 2.0) * n;
     }
     const auto rms = std::sqrt (sumOfSquares / (double) juce::jmax ((juce::int64) 1, total * channels));
-    std::cout << "peak " << juce::String (juce::Decibels::gainToDecibels (peak, -120.0f), 2) << " dBFS, rms "
-              << juce::String (juce::Decibels::gainToDecibels ((float) rms, -120.0f), 2) << " dBFS\n";
+    return "peak " + juce::String (juce::Decibels::gainToDecibels (peak, -120.0f), 2) + " dBFS, rms "
+         + juce::String (juce::Decibels::gainToDecibels ((float) rms, -120.0f), 2) + " dBFS";
+}
+
+void print (const Report& report)
+{
+    std::cout << report.out << std::flush;
+    std::cerr << report.err << std::flush;
+}
+
+// One file: any failure ends the program, after the warnings that came before it.
+int renderOne (const Options& options, const Setup& setup)
+{
+    const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (options.inputs[0]);
+    Report report;
+    report.prefix = input.getFullPathName() + ": ";
+    try
+    {
+        report.out = (render (options, setup, { input, options.output }, report, ! options.quiet) + "\n").toStdString();
+    }
+    catch (const Failure&)
+    {
+        print (report);
+        throw;
+    }
+    print (report);
     return 0;
+}
+
+// Each file gets an instance of its own; the files are shared out among the threads, and the
+// reports come out in the order of the inputs, each as soon as those before it are done.
+int renderBatch (const Options& options, const Setup& setup)
+{
+    std::vector<Job> jobs;
+    for (const auto& name : options.inputs)
+    {
+        const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        const auto extension = options.format.isNotEmpty() ? "." + options.format : input.getFileExtension();
+        const auto output = options.outDir.getChildFile (input.getFileNameWithoutExtension() + extension);
+        for (const auto& other : jobs)
+            if (other.output == output)
+                throw Failure { other.input.getFullPathName() + " and " + input.getFullPathName() + " would both be written to "
+                                + output.getFullPathName(), 2 };
+        jobs.push_back ({ input, output });
+    }
+
+    if (! options.outDir.isDirectory() && ! options.outDir.createDirectory())
+        throw Failure { "cannot create the folder " + options.outDir.getFullPathName() };
+
+    std::vector<Report> reports (jobs.size());
+    std::vector<bool> finished (jobs.size(), false);
+    std::atomic<size_t> nextJob { 0 };
+    std::mutex printing;
+    size_t printed = 0, failed = 0;
+
+    const auto work = [&]
+    {
+        for (auto i = nextJob++; i < jobs.size(); i = nextJob++)
+        {
+            const auto& job = jobs[i];
+            auto& report = reports[i];
+            report.prefix = job.input.getFullPathName() + ": ";
+            try
+            {
+                const auto summary = render (options, setup, job, report, false);
+                report.out = (job.input.getFullPathName() + " -> " + job.output.getFullPathName() + ": " + summary + "\n").toStdString();
+            }
+            catch (const Failure& failure)
+            {
+                report.fail (failure.message);
+            }
+
+            const std::scoped_lock lock (printing);
+            finished[i] = true;
+            for (; printed < jobs.size() && finished[printed]; ++printed)
+            {
+                if (reports[printed].failed)
+                    ++failed;
+                print (reports[printed]);
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min (options.jobs, (int) jobs.size()); ++t)
+        threads.emplace_back (work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+
+    if (failed > 0)
+        std::cerr << "zephin-render: " << failed << " of " << jobs.size() << " file" << (jobs.size() == 1 ? "" : "s") << " failed\n";
+    return failed > 0 ? 1 : 0;
 }
 } // namespace
 
@@ -335,14 +605,20 @@ int main (int argc, char* argv[])
     }
     if (args.contains ("--list-presets"))
     {
-        for (const auto& entry : PresetLibrary::findFactoryPresets())
-            std::cout << entry.name << "\n";
+        listPresets();
+        return 0;
+    }
+    if (args.contains ("--list-parameters"))
+    {
+        listParameters();
         return 0;
     }
 
     try
     {
-        return render (parseArguments (args));
+        const auto options = parseArguments (args);
+        const auto setup = resolveSetup (options);
+        return options.outDir != juce::File() ? renderBatch (options, setup) : renderOne (options, setup);
     }
     catch (const Failure& failure)
     {
