@@ -378,16 +378,20 @@ struct Job
 
 // Before the file starts, the instance runs on silence until every control has glided to its
 // setting, as it has in a session that was playing. Silence leaves every filter, follower and
-// delay at rest, as they are in an instance that idled that way.
-void settle (PluginProcessor& processor, int channels, int blockSize)
+// delay at rest, as they are in an instance that idled that way. The glides take well under a
+// second; ten seconds of silence without rest would be a fault, reported rather than waited out.
+void settle (PluginProcessor& processor, int channels, int blockSize, double sampleRate)
 {
     juce::AudioBuffer<float> silence (channels, blockSize);
     juce::MidiBuffer midi;
-    do
+    for (double idled = 0.0; idled < 10.0 * sampleRate; idled += blockSize)
     {
         silence.clear();
         processor.processBlock (silence, midi);
-    } while (processor.isGliding());
+        if (! processor.isGliding())
+            return;
+    }
+    throw Failure { "the controls did not come to rest within ten seconds of silence" };
 }
 
 // Renders the file and returns a one-line summary that scripts can read: peak and RMS of the
@@ -439,7 +443,7 @@ juce::String render (const Options& options, const Setup& setup, const Job& job,
     }
 
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
-    settle (processor, channels, options.blockSize);
+    settle (processor, channels, options.blockSize, reader->sampleRate);
     const juce::int64 total = reader->lengthInSamples;
     juce::int64 toDrop = options.compensateLatency ? processor.getLatencySamples() : 0;
     juce::int64 readPosition = 0, written = 0;
