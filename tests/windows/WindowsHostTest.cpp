@@ -142,7 +142,9 @@ TEST (WindowsModule, StateTakenByTheHostRestoresIntoASecondInstance)
 
 // The same input and settings through the Linux renderer (see make-linux-reference.sh) and
 // through this module: the same code on both systems gives the same samples, up to rounding
-// differences of the two C libraries' maths functions.
+// differences of the two C libraries' maths functions. The renderer starts the file once the
+// controls have glided to their settings, so the module idles on silence first, over a second
+// of it in whole blocks, far longer than any glide.
 TEST (WindowsModule, RendersTheSameSamplesAsTheLinuxBuild)
 {
     const juce::File folder { ZEPHIN_RENDER_FOLDER };
@@ -168,6 +170,12 @@ TEST (WindowsModule, RendersTheSameSamplesAsTheLinuxBuild)
 
     plugin->prepareToPlay (rate, block);
     juce::MidiBuffer midi;
+    juce::AudioBuffer<float> silence (2, block);
+    for (int idle = 0; idle <= (int) rate; idle += block)
+    {
+        silence.clear();
+        plugin->processBlock (silence, midi);
+    }
     for (int start = 0; start < audio.getNumSamples(); start += block)
     {
         juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, juce::jmin (block, audio.getNumSamples() - start));
