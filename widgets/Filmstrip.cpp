@@ -6,30 +6,34 @@ namespace ostrane::gui::widgets
 {
 Filmstrip::Filmstrip (juce::Image strip)
     : image (std::move (strip)),
-      frameHeight (image.isValid() ? image.getHeight() / numFrames : 0)
+      numFrames (framesIn (image) > 0 ? framesIn (image) : framesPerStrip),
+      frameHeight (framesIn (image) > 0 ? image.getHeight() : image.getHeight() / numFrames)
 {
 }
 
 void Filmstrip::drawFrame (juce::Graphics& g, int width, int height, float proportion)
 {
     const auto frame = juce::roundToInt ((float) (numFrames - 1) * proportion);
-    const auto area = juce::Rectangle<int> (0, frameHeight * frame, image.getWidth(), frameHeight).getIntersection (image.getBounds());
-    if (area.isEmpty())
+    if (frame < 0 || frame >= numFrames || frameHeight == 0)
         return;
 
-    const auto picture = paletteOf (image) != nullptr ? pixelsOf (frame, area) : image.getClippedImage (area);
+    const auto picture = framesIn (image) > 0 ? pixelsOf (frame)
+                                              : image.getClippedImage ({ 0, frameHeight * frame, image.getWidth(), frameHeight });
     g.drawImage (picture, { 0.0f, 0.0f, (float) width, (float) height }, juce::RectanglePlacement::stretchToFit);
 }
 
-juce::Image Filmstrip::pixelsOf (int frame, juce::Rectangle<int> area)
+juce::Image Filmstrip::pixelsOf (int frame)
 {
     if (frame != frameInPixels)
     {
-        if (framePixels.getBounds() != area.withZeroOrigin())
-            framePixels = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+        if (framePixels.getBounds() != image.getBounds())
+        {
+            framePixels = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+            frameInPixels = -1;
+        }
 
         framePixels.duplicateIfShared(); // a copied strip must not rewrite its original's frame
-        writePixels (image, area, framePixels);
+        writeFramePixels (image, frame, framePixels, frameInPixels);
         frameInPixels = frame;
     }
 

@@ -4,7 +4,12 @@
 
 namespace ostrane::gui::widgets
 {
-// A control's 128 pictures stacked top to bottom in one image; frame k shows position k / 127.
+// The number of frames of a control's strip.
+inline constexpr int framesPerStrip = 128;
+
+// A control's pictures, frame k showing position k / (numFrames - 1): an indexed strip
+// (widgets/IndexedImage.h), as the image set gives them, or any image with the frames stacked
+// top to bottom.
 struct Filmstrip
 {
     explicit Filmstrip (juce::Image strip);
@@ -12,14 +17,13 @@ struct Filmstrip
     // Draws the frame for a proportion 0..1 stretched over (0, 0, width, height).
     void drawFrame (juce::Graphics& g, int width, int height, float proportion);
 
-    // The strip: an indexed image (widgets/IndexedImage.h), shared with the image set it came
-    // from, or any other image.
+    // The strip, shared with the image set it came from.
     juce::Image image;
-    int numFrames = 128;
+    int numFrames = framesPerStrip;
     int frameHeight = 0;
 
 private:
-    juce::Image pixelsOf (int frame, juce::Rectangle<int> area);
+    juce::Image pixelsOf (int frame);
 
     // The 32-bit pixels of the frame last drawn from an indexed strip, kept while the frame
     // stays the same.

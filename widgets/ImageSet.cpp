@@ -1,5 +1,6 @@
 #include "widgets/ImageSet.h"
 
+#include "widgets/Filmstrip.h"
 #include "widgets/IndexedPngReader.h"
 
 #include "BinaryData.h"
@@ -26,7 +27,7 @@ juce::int64 cacheKeyOf (const Picture& picture)
 // The filmstrips by the palette reader, the other pictures by JUCE.
 juce::Image decode (const Picture& picture)
 {
-    auto image = readIndexedPng (picture.data, (size_t) picture.size);
+    auto image = readIndexedPng (picture.data, (size_t) picture.size, framesPerStrip);
     return image.isValid() ? image : juce::ImageFileFormat::loadFrom (picture.data, (size_t) picture.size);
 }
 
@@ -41,13 +42,13 @@ juce::Image load (const Picture& picture)
     return image;
 }
 
-// The first set of a session decodes some 105 MB: the filmstrips' palette indices, one byte a
-// pixel, and the background's 32-bit pixels. Two threads shorten the time the editor takes to
-// open by nearly half on a two-core machine. The rest of the set, and every later set, comes
-// straight from the cache.
+// The first set of a session inflates some 105 MB: the filmstrips' palette indices (kept as
+// some 20 MB of first frames and differences) and the background's 32-bit pixels. Two threads
+// shorten the time the editor takes to open by nearly half on a two-core machine. The rest of the
+// set, and every later set, comes straight from the cache.
 void decodeLargePicturesOnTwoThreads()
 {
-    // The helper thread decodes the first four, this one the last four: about 105 and 100 ms of
+    // The helper thread decodes the first four, this one the last four: about 190 and 200 ms of
     // decoding on this machine. The background (through JUCE's PNG reader) and the Ignite strip
     // (the most compressed data) are the two largest and go to different threads.
     const Picture pictures[] {

@@ -1,43 +1,185 @@
 #include "widgets/IndexedImage.h"
 
+#include <cstring>
+
 namespace ostrane::gui::widgets
 {
+// What an indexed strip's image carries besides its first frame.
+struct StripFrames final : juce::ReferenceCountedObject
+{
+    // Where a frame differs from the first: its runs, as pairs of (first pixel, count) with the
+    // pixels of a frame numbered y * width + x and no run crossing a row, and the runs' indices
+    // one after another.
+    struct Difference
+    {
+        std::vector<juce::uint32> runs;
+        std::vector<juce::uint8> indices;
+    };
+
+    Palette palette {};
+    std::vector<Difference> differences; // of frames 1, 2, ...
+};
+
 namespace
 {
-const juce::Identifier paletteProperty ("palette");
-} // namespace
+const juce::Identifier framesProperty ("frames");
 
-juce::Image makeIndexedImage (int width, int height, const Palette& palette)
-{
-    juce::Image image (juce::Image::SingleChannel, width, height, false);
-    image.getProperties()->set (paletteProperty, juce::var (palette.data(), sizeof (Palette)));
-    return image;
-}
-
-const Palette* paletteOf (const juce::Image& image)
+const StripFrames* framesOf (const juce::Image& image)
 {
     if (image.getFormat() != juce::Image::SingleChannel)
         return nullptr;
 
-    const auto* block = image.getProperties()->getVarPointer (paletteProperty);
-    const auto* bytes = block != nullptr ? block->getBinaryData() : nullptr;
-    return bytes != nullptr && bytes->getSize() == sizeof (Palette) ? static_cast<const Palette*> (bytes->getData()) : nullptr;
+    const auto* value = image.getProperties()->getVarPointer (framesProperty);
+    return value != nullptr ? dynamic_cast<const StripFrames*> (value->getObject()) : nullptr;
 }
 
-void writePixels (const juce::Image& indexed, juce::Rectangle<int> area, juce::Image& pixels)
+// A run costs eight bytes, so it takes in up to this many equal pixels before the next
+// differing one rather than ending there.
+constexpr size_t longestGapInARun = 8;
+
+juce::uint64 eightIndicesAt (const juce::uint8* indices) noexcept
 {
-    const auto* palette = paletteOf (indexed);
-    jassert (palette != nullptr && pixels.getFormat() == juce::Image::ARGB && pixels.getBounds() == area.withZeroOrigin());
+    juce::uint64 value;
+    std::memcpy (&value, indices, sizeof (value));
+    return value;
+}
+} // namespace
 
-    const juce::Image::BitmapData indices (indexed, area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    const juce::Image::BitmapData out (pixels, juce::Image::BitmapData::writeOnly);
+IndexedStripBuilder::IndexedStripBuilder (int widthToUse, int frameHeightToUse, int numFramesToUse, const Palette& palette)
+    : firstFrame (juce::Image::SingleChannel, widthToUse, frameHeightToUse, false),
+      frames (new StripFrames()),
+      width (widthToUse),
+      frameHeight (frameHeightToUse),
+      numFrames (numFramesToUse)
+{
+    // A software image's pixels stay where they are for its lifetime.
+    const juce::Image::BitmapData pixels (firstFrame, juce::Image::BitmapData::readWrite);
+    firstFrameIndices = pixels.data;
+    firstFrameLineStride = pixels.lineStride;
 
-    for (int y = 0; y < area.getHeight(); ++y)
+    frames->palette = palette;
+    frames->differences.reserve ((size_t) std::max (0, numFrames - 1));
+}
+
+IndexedStripBuilder::~IndexedStripBuilder() = default;
+
+void IndexedStripBuilder::addRow (const juce::uint8* row)
+{
+    jassert (rowsAdded < frameHeight * numFrames);
+    const auto frame = rowsAdded / frameHeight;
+    const auto y = (size_t) (rowsAdded % frameHeight);
+    const auto rowWidth = (size_t) width;
+    auto* firstFrameRow = firstFrameIndices + y * (size_t) firstFrameLineStride;
+    ++rowsAdded;
+
+    if (frame == 0)
     {
-        const auto* from = indices.getLinePointer (y);
-        auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
-        for (int x = 0; x < area.getWidth(); ++x)
-            to[x] = (*palette)[from[x]];
+        std::memcpy (firstFrameRow, row, rowWidth);
+        return;
     }
+
+    for (size_t x = 0; x < rowWidth;)
+    {
+        while (x + 8 <= rowWidth && eightIndicesAt (row + x) == eightIndicesAt (firstFrameRow + x))
+            x += 8;
+        while (x < rowWidth && row[x] == firstFrameRow[x])
+            ++x;
+        if (x == rowWidth)
+            break;
+
+        auto end = x + 1; // past the last differing pixel so far
+        for (auto at = end; at < rowWidth && at - end < longestGapInARun; ++at)
+            if (row[at] != firstFrameRow[at])
+                end = at + 1;
+
+        runs.push_back ((juce::uint32) (y * rowWidth + x));
+        runs.push_back ((juce::uint32) (end - x));
+        runIndices.insert (runIndices.end(), row + x, row + end);
+        x = end;
+    }
+
+    if (rowsAdded % frameHeight == 0)
+        endFrame();
+}
+
+void IndexedStripBuilder::endFrame()
+{
+    // Copied out at their size; the working vectors keep their memory for the next frame.
+    frames->differences.push_back ({ runs, runIndices });
+    runs.clear();
+    runIndices.clear();
+}
+
+juce::Image IndexedStripBuilder::build()
+{
+    if (rowsAdded != frameHeight * numFrames)
+        return {};
+
+    firstFrame.getProperties()->set (framesProperty, juce::var (frames.get()));
+    return firstFrame;
+}
+
+const Palette* paletteOf (const juce::Image& image)
+{
+    const auto* frames = framesOf (image);
+    return frames != nullptr ? &frames->palette : nullptr;
+}
+
+int framesIn (const juce::Image& image)
+{
+    const auto* frames = framesOf (image);
+    return frames != nullptr ? (int) frames->differences.size() + 1 : 0;
+}
+
+void writeFramePixels (const juce::Image& strip, int frame, juce::Image& pixels, int heldFrame)
+{
+    const auto* frames = framesOf (strip);
+    const auto numFrames = framesIn (strip);
+    jassert (frames != nullptr && frame >= 0 && frame < numFrames);
+    jassert (pixels.getFormat() == juce::Image::ARGB && pixels.getBounds() == strip.getBounds());
+
+    const auto& palette = frames->palette;
+    const auto width = (juce::uint32) strip.getWidth();
+    const juce::Image::BitmapData first (strip, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (pixels, juce::Image::BitmapData::readWrite);
+
+    // Writes the runs of a frame's difference, with its own indices or, to undo it, the first
+    // frame's.
+    const auto writeRuns = [&] (int differentFrame, bool ownIndices)
+    {
+        const auto& difference = frames->differences[(size_t) differentFrame - 1];
+        const auto* index = difference.indices.data();
+        for (size_t r = 0; r < difference.runs.size(); r += 2)
+        {
+            const auto x = (int) (difference.runs[r] % width), y = (int) (difference.runs[r] / width);
+            const auto count = difference.runs[r + 1];
+            const auto* from = ownIndices ? index : first.getPixelPointer (x, y);
+            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y));
+            for (juce::uint32 i = 0; i < count; ++i)
+                to[i] = palette[from[i]];
+            index += count;
+        }
+    };
+
+    if (heldFrame == frame)
+        return;
+
+    if (heldFrame > 0 && heldFrame < numFrames)
+    {
+        writeRuns (heldFrame, false);
+    }
+    else if (heldFrame != 0)
+    {
+        for (int y = 0; y < strip.getHeight(); ++y)
+        {
+            const auto* from = first.getLinePointer (y);
+            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+            for (juce::uint32 x = 0; x < width; ++x)
+                to[x] = palette[from[x]];
+        }
+    }
+
+    if (frame > 0)
+        writeRuns (frame, true);
 }
 } // namespace ostrane::gui::widgets

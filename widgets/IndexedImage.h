@@ -3,22 +3,55 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 namespace ostrane::gui::widgets
 {
-// A picture kept as it comes from a palette file: one byte a pixel, an index into 256 colours.
-// It is a single-channel juce::Image of the indices, so that the image cache shares it like any
-// other picture, with its palette attached to the image's properties. Only the pixels about to be
-// drawn are turned into 32-bit ones.
+// A filmstrip kept as it comes from a palette file, one byte a pixel (an index into 256
+// colours), and compactly: a control's frames share most of their pixels, so the first frame is
+// kept whole and every other frame as the runs of pixels where it differs from the first. The
+// carrier is a single-channel juce::Image of the first frame's indices, so that the image cache
+// shares a strip like any other picture; the palette and the other frames hang on the image's
+// properties. Only the frame about to be drawn is turned into 32-bit pixels.
 using Palette = std::array<juce::PixelARGB, 256>;
 
-// An image of width x height indices, not cleared, carrying the palette (premultiplied pixels).
-juce::Image makeIndexedImage (int width, int height, const Palette& palette);
+struct StripFrames;
 
-// The palette of an indexed image; null for any other image.
+// Builds an indexed strip from its rows of indices, top to bottom.
+class IndexedStripBuilder
+{
+public:
+    // A strip of numFrames frames of width x frameHeight; the palette holds premultiplied pixels.
+    IndexedStripBuilder (int width, int frameHeight, int numFrames, const Palette& palette);
+    ~IndexedStripBuilder();
+
+    void addRow (const juce::uint8* indices);
+
+    // The strip, once every row has been added; until then, an invalid image.
+    juce::Image build();
+
+private:
+    void endFrame();
+
+    juce::Image firstFrame;
+    juce::uint8* firstFrameIndices;
+    int firstFrameLineStride;
+    juce::ReferenceCountedObjectPtr<StripFrames> frames;
+    int width, frameHeight, numFrames, rowsAdded = 0;
+
+    // The frame being added: its runs and their indices, reused from frame to frame.
+    std::vector<juce::uint32> runs;
+    std::vector<juce::uint8> runIndices;
+};
+
+// The palette of an indexed strip; null for any other image.
 const Palette* paletteOf (const juce::Image& image);
 
-// Writes the premultiplied pixels of an indexed image's area into `pixels`, an ARGB image of
-// the area's size.
-void writePixels (const juce::Image& indexed, juce::Rectangle<int> area, juce::Image& pixels);
+// The number of frames of an indexed strip; 0 for any other image.
+int framesIn (const juce::Image& image);
+
+// Writes the premultiplied pixels of one frame of an indexed strip into `pixels`, an ARGB image
+// of the strip's (that is, one frame's) size. When `pixels` holds another frame of the strip
+// already, name it as `heldFrame`: only the pixels where the two differ are written.
+void writeFramePixels (const juce::Image& strip, int frame, juce::Image& pixels, int heldFrame = -1);
 } // namespace ostrane::gui::widgets

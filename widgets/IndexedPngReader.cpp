@@ -51,6 +51,16 @@ std::vector<Chunk> chunksOf (const juce::uint8* bytes, size_t size)
     return chunks;
 }
 
+// A plain reduction, which the compiler vectorises (std::max_element, which must find where the
+// largest is, it does not).
+juce::uint8 largestIndex (const juce::uint8* indices, size_t count) noexcept
+{
+    juce::uint8 largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max (largest, indices[i]);
+    return largest;
+}
+
 // The image data, which may be split over several chunks, read in place as one stream: a copy
 // would take fresh memory the size of the compressed strip, and making fresh memory resident is
 // much of what opening the first editor costs.
@@ -100,7 +110,7 @@ private:
 };
 } // namespace
 
-juce::Image readIndexedPng (const void* data, size_t size)
+juce::Image readIndexedPng (const void* data, size_t size, int numFrames)
 {
     const auto chunks = chunksOf (static_cast<const juce::uint8*> (data), size);
     if (chunks.empty() || ! isType (chunks.front(), "IHDR") || chunks.front().length != 13)
@@ -112,7 +122,8 @@ juce::Image readIndexedPng (const void* data, size_t size)
     const bool paletteOf8Bits = header[8] == 8 && header[9] == 3;
     const bool standard = header[10] == 0 && header[11] == 0 && header[12] == 0; // deflate, filters, no interlace
 
-    if (! paletteOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20)
+    if (! paletteOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20
+        || numFrames <= 0 || height % (juce::uint32) numFrames != 0)
         return {};
 
     // The palette as premultiplied pixels, made exactly as JUCE makes each pixel of such a file;
@@ -163,8 +174,7 @@ juce::Image readIndexedPng (const void* data, size_t size)
 
     juce::GZIPDecompressorInputStream inflated (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
 
-    auto image = makeIndexedImage ((int) width, (int) height, palette);
-    const juce::Image::BitmapData indices (image, juce::Image::BitmapData::writeOnly);
+    IndexedStripBuilder strip ((int) width, (int) height / numFrames, numFrames, palette);
 
     // Each row: its filter byte (none), then an index for each pixel. Inflated some 64 kB of
     // rows at a time.
@@ -182,13 +192,13 @@ juce::Image readIndexedPng (const void* data, size_t size)
         for (size_t r = 0; r < count; ++r, ++y)
         {
             const auto* row = rows.data() + r * rowSize;
-            if (row[0] != 0 || *std::max_element (row + 1, row + rowSize) >= paletteSize)
+            if (row[0] != 0 || largestIndex (row + 1, width) >= paletteSize)
                 return {};
 
-            std::memcpy (indices.getLinePointer ((int) y), row + 1, width);
+            strip.addRow (row + 1);
         }
     }
 
-    return image;
+    return strip.build();
 }
 } // namespace ostrane::gui::widgets

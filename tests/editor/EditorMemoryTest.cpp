@@ -6,7 +6,7 @@
 
 #include <sys/resource.h>
 
-TEST (EditorMemory, AProcessWithTheEditorOpenStaysWellUnderTwoHundredMegabytes)
+TEST (EditorMemory, AProcessWithTheEditorOpenStaysUnderOneHundredMegabytes)
 {
     const juce::TemporaryFile picture (".png");
     juce::ChildProcess process;
@@ -19,5 +19,5 @@ TEST (EditorMemory, AProcessWithTheEditorOpenStaysWellUnderTwoHundredMegabytes)
     // The largest resident size of any finished child of this process: the tool is the only one.
     rusage children {};
     ASSERT_EQ (getrusage (RUSAGE_CHILDREN, &children), 0);
-    EXPECT_LT (children.ru_maxrss, 200 * 1024) << "peak resident kB"; // about 128 MB today
+    EXPECT_LT (children.ru_maxrss, 100 * 1024) << "peak resident kB"; // about 53 MB today
 }

@@ -9,18 +9,31 @@
 
 #include "BinaryData.h"
 
+#include <cstring>
+
 namespace
 {
 using ostrane::gui::widgets::readIndexedPng;
 
-// The 32-bit pixels of a whole indexed image; invalid for any other.
-juce::Image pixelsOf (const juce::Image& indexed)
+// The 32-bit pixels of a whole indexed strip, its frames one under another; invalid for any
+// other image.
+juce::Image pixelsOf (const juce::Image& strip)
 {
-    if (ostrane::gui::widgets::paletteOf (indexed) == nullptr)
+    const auto frames = ostrane::gui::widgets::framesIn (strip);
+    if (frames == 0)
         return {};
 
-    juce::Image pixels (juce::Image::ARGB, indexed.getWidth(), indexed.getHeight(), false);
-    ostrane::gui::widgets::writePixels (indexed, indexed.getBounds(), pixels);
+    const auto width = strip.getWidth(), frameHeight = strip.getHeight();
+    juce::Image pixels (juce::Image::ARGB, width, frameHeight * frames, false);
+    juce::Image frame (juce::Image::ARGB, width, frameHeight, false);
+    for (int k = 0; k < frames; ++k)
+    {
+        ostrane::gui::widgets::writeFramePixels (strip, k, frame);
+        const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (pixels, 0, k * frameHeight, width, frameHeight, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < frameHeight; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) width * sizeof (juce::PixelARGB));
+    }
     return pixels;
 }
 
@@ -44,11 +57,12 @@ TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictu
         const auto* data = BinaryData::getNamedResource (name, size);
         ASSERT_NE (data, nullptr) << name;
 
-        const auto image = readIndexedPng (data, (size_t) size);
+        const auto image = readIndexedPng (data, (size_t) size, 128);
         ASSERT_EQ (image.isValid(), isStrip) << name;
         if (isStrip)
         {
             EXPECT_EQ (image.getFormat(), juce::Image::SingleChannel) << name;
+            EXPECT_EQ (ostrane::gui::widgets::framesIn (image), 128) << name;
             EXPECT_TRUE (samePixels (pixelsOf (image), decodedByJuce (data, (size_t) size))) << name;
         }
     }
@@ -129,7 +143,7 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     return block;
 }
 
-// Also with the image data split over chunks of a few bytes, as PNG allows.
+// Also with the image data split over chunks of a few bytes, as PNG allows. Each row is a frame.
 TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
 {
     for (const size_t imageDataChunkSize : { size_t (0), size_t (3) })
@@ -137,7 +151,7 @@ TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
         Fixture fixture;
         fixture.imageDataChunkSize = imageDataChunkSize;
         const auto png = palettePng (fixture);
-        const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize()));
+        const auto image = pixelsOf (readIndexedPng (png.getData(), png.getSize(), 2));
         ASSERT_TRUE (samePixels (image, decodedByJuce (png.getData(), png.getSize()))) << imageDataChunkSize;
 
         EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (200, 40, 10));
@@ -167,10 +181,93 @@ TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
     for (const auto& [name, fixture] : cases)
     {
         const auto png = palettePng (fixture);
-        EXPECT_FALSE (readIndexedPng (png.getData(), png.getSize()).isValid()) << name;
+        EXPECT_FALSE (readIndexedPng (png.getData(), png.getSize(), 2).isValid()) << name;
     }
 
+    const auto twoRows = palettePng ({});
+    EXPECT_TRUE (readIndexedPng (twoRows.getData(), twoRows.getSize(), 2).isValid());
+    EXPECT_FALSE (readIndexedPng (twoRows.getData(), twoRows.getSize(), 3).isValid()) << "not a whole number of frames";
+    EXPECT_FALSE (readIndexedPng (twoRows.getData(), twoRows.getSize(), 0).isValid()) << "no frames";
+
     const char notAPng[] = "not a picture";
-    EXPECT_FALSE (readIndexedPng (notAPng, sizeof (notAPng)).isValid());
+    EXPECT_FALSE (readIndexedPng (notAPng, sizeof (notAPng), 1).isValid());
 }
 } // namespace
+
+//==============================================================================
+// A strip keeps the first frame whole and the others as runs where they differ from it: every
+// frame must come back exactly, whatever the widths, the density of the differences and the
+// gaps between them (runs take in short gaps of equal pixels), drawn afresh or over the frame
+// drawn before.
+TEST (IndexedStrip, EveryFrameComesBackFromItsDifferences)
+{
+    using namespace ostrane::gui::widgets;
+
+    Palette palette {};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i].setARGB ((juce::uint8) (255 - i), (juce::uint8) i, (juce::uint8) (i * 7), (juce::uint8) (i * 13));
+
+    juce::Random random (42);
+    for (const int width : { 1, 7, 8, 9, 33, 100 })
+    {
+        for (const int frameHeight : { 1, 3 })
+        {
+            // Frame 0 random; then frames equal to it, changed with growing density, changed at
+            // regular gaps of 7, 8 and 9 pixels, and changed everywhere.
+            const int numFrames = 8;
+            std::vector<std::vector<juce::uint8>> rows ((size_t) (numFrames * frameHeight), std::vector<juce::uint8> ((size_t) width));
+            for (int y = 0; y < frameHeight; ++y)
+                for (auto& index : rows[(size_t) y])
+                    index = (juce::uint8) random.nextInt (256);
+
+            for (int k = 1; k < numFrames; ++k)
+            {
+                for (int y = 0; y < frameHeight; ++y)
+                {
+                    auto& row = rows[(size_t) (k * frameHeight + y)];
+                    row = rows[(size_t) y];
+                    for (int x = 0; x < width; ++x)
+                    {
+                        const bool change = k == 1 ? false
+                                          : k == 2 ? random.nextFloat() < 0.02f
+                                          : k == 3 ? random.nextFloat() < 0.5f
+                                          : k < 7  ? x % (k + 3) == 0 // gaps of 7, 8 and 9 equal pixels
+                                                   : true;
+                        if (change)
+                            row[(size_t) x] = (juce::uint8) (row[(size_t) x] + 1 + random.nextInt (255));
+                    }
+                }
+            }
+
+            IndexedStripBuilder builder (width, frameHeight, numFrames, palette);
+            for (size_t y = 0; y + 1 < rows.size(); ++y)
+                builder.addRow (rows[y].data());
+            EXPECT_FALSE (builder.build().isValid()) << "a row short";
+            builder.addRow (rows.back().data());
+
+            const auto strip = builder.build();
+            ASSERT_EQ (framesIn (strip), numFrames);
+            ASSERT_EQ (strip.getBounds(), juce::Rectangle<int> (width, frameHeight));
+            const auto pixels = pixelsOf (strip);
+            const juce::Image::BitmapData written (pixels, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < pixels.getHeight(); ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (written.getPixelPointer (x, y))->getNativeARGB(),
+                               palette[rows[(size_t) y][(size_t) x]].getNativeARGB())
+                        << width << " x " << frameHeight << ", row " << y << ", column " << x;
+
+            // Moving from the frame held to another writes only where the two differ.
+            juce::Image moving (juce::Image::ARGB, width, frameHeight, false), fresh (moving.createCopy());
+            int held = -1;
+            for (const int frame : { 0, 3, 7, 1, 1, 5, 0, 6, 2, 4 })
+            {
+                writeFramePixels (strip, frame, moving, held);
+                writeFramePixels (strip, frame, fresh);
+                held = frame;
+                for (int y = 0; y < frameHeight; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ (moving.getPixelAt (x, y), fresh.getPixelAt (x, y)) << width << " x " << frameHeight << ", frame " << frame;
+            }
+        }
+    }
+}

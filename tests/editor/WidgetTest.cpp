@@ -24,11 +24,14 @@ juce::Image numberedStrip (int width, int frameHeight, bool indexed)
     Palette greys {};
     for (size_t k = 0; k < greys.size(); ++k)
         greys[k].setARGB (255, (juce::uint8) k, (juce::uint8) k, (juce::uint8) k);
-    auto strip = makeIndexedImage (width, frameHeight * 128, greys);
-    const juce::Image::BitmapData indices (strip, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < strip.getHeight(); ++y)
-        std::fill_n (indices.getLinePointer (y), width, (juce::uint8) (y / frameHeight));
-    return strip;
+    IndexedStripBuilder strip (width, frameHeight, 128, greys);
+    std::vector<juce::uint8> row ((size_t) width);
+    for (int y = 0; y < frameHeight * 128; ++y)
+    {
+        std::fill (row.begin(), row.end(), (juce::uint8) (y / frameHeight));
+        strip.addRow (row.data());
+    }
+    return strip.build();
 }
 
 int drawnFrame (Filmstrip& strip, float proportion, int width = 10, int height = 10)
@@ -153,7 +156,7 @@ TEST (LevelMeter, RevealsTheBarFromTheBottomUpToTheLevel)
 }
 
 // Every widget holds its own set, yet each picture is decoded once and shared; the strips stay
-// at one byte a pixel.
+// indexed.
 TEST (ImageSet, SetsShareTheDecodedPictures)
 {
     const ImageSet first, second;
