@@ -123,7 +123,8 @@ juce::Image readIndexedPng (const void* data, size_t size, int numFrames)
     const bool standard = header[10] == 0 && header[11] == 0 && header[12] == 0; // deflate, filters, no interlace
 
     if (! paletteOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20
-        || numFrames <= 0 || height % (juce::uint32) numFrames != 0)
+        || numFrames <= 0 || height % (juce::uint32) numFrames != 0
+        || (juce::uint64) width * (height / (juce::uint32) numFrames) > 0xffffffffu) // pixels of a frame, numbered in 32 bits
         return {};
 
     // The palette as premultiplied pixels, made exactly as JUCE makes each pixel of such a file;
