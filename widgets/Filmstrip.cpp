@@ -5,10 +5,12 @@
 namespace ostrane::gui::widgets
 {
 Filmstrip::Filmstrip (juce::Image strip)
-    : image (std::move (strip)),
-      numFrames (framesIn (image) > 0 ? framesIn (image) : framesPerStrip),
-      frameHeight (framesIn (image) > 0 ? image.getHeight() : image.getHeight() / numFrames)
+    : image (std::move (strip))
 {
+    const auto framesOfIndexedStrip = framesIn (image);
+    indexed = framesOfIndexedStrip > 0;
+    numFrames = indexed ? framesOfIndexedStrip : framesPerStrip;
+    frameHeight = indexed ? image.getHeight() : image.getHeight() / numFrames;
 }
 
 void Filmstrip::drawFrame (juce::Graphics& g, int width, int height, float proportion)
@@ -17,8 +19,8 @@ void Filmstrip::drawFrame (juce::Graphics& g, int width, int height, float propo
     if (frame < 0 || frame >= numFrames || frameHeight == 0)
         return;
 
-    const auto picture = framesIn (image) > 0 ? pixelsOf (frame)
-                                              : image.getClippedImage ({ 0, frameHeight * frame, image.getWidth(), frameHeight });
+    const auto picture = indexed ? pixelsOf (frame)
+                                  : image.getClippedImage ({ 0, frameHeight * frame, image.getWidth(), frameHeight });
     g.drawImage (picture, { 0.0f, 0.0f, (float) width, (float) height }, juce::RectanglePlacement::stretchToFit);
 }
 

@@ -25,6 +25,8 @@ struct Filmstrip
 private:
     juce::Image pixelsOf (int frame);
 
+    bool indexed = false;
+
     // The 32-bit pixels of the frame last drawn from an indexed strip, kept while the frame
     // stays the same.
     juce::Image framePixels;

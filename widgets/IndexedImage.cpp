@@ -43,6 +43,13 @@ juce::uint64 eightIndicesAt (const juce::uint8* indices) noexcept
     std::memcpy (&value, indices, sizeof (value));
     return value;
 }
+
+void writeColours (const Palette& palette, const juce::uint8* indices, juce::uint32 count, void* pixels) noexcept
+{
+    auto* to = static_cast<juce::PixelARGB*> (pixels);
+    for (juce::uint32 i = 0; i < count; ++i)
+        to[i] = palette[indices[i]];
+}
 } // namespace
 
 IndexedStripBuilder::IndexedStripBuilder (int widthToUse, int frameHeightToUse, int numFramesToUse, const Palette& palette)
@@ -134,8 +141,9 @@ int framesIn (const juce::Image& image)
 void writeFramePixels (const juce::Image& strip, int frame, juce::Image& pixels, int heldFrame)
 {
     const auto* frames = framesOf (strip);
-    const auto numFrames = framesIn (strip);
-    jassert (frames != nullptr && frame >= 0 && frame < numFrames);
+    jassert (frames != nullptr);
+    const auto numFrames = (int) frames->differences.size() + 1;
+    jassert (frame >= 0 && frame < numFrames);
     jassert (pixels.getFormat() == juce::Image::ARGB && pixels.getBounds() == strip.getBounds());
 
     const auto& palette = frames->palette;
@@ -153,10 +161,7 @@ void writeFramePixels (const juce::Image& strip, int frame, juce::Image& pixels,
         {
             const auto x = (int) (difference.runs[r] % width), y = (int) (difference.runs[r] / width);
             const auto count = difference.runs[r + 1];
-            const auto* from = ownIndices ? index : first.getPixelPointer (x, y);
-            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y));
-            for (juce::uint32 i = 0; i < count; ++i)
-                to[i] = palette[from[i]];
+            writeColours (palette, ownIndices ? index : first.getPixelPointer (x, y), count, out.getPixelPointer (x, y));
             index += count;
         }
     };
@@ -171,12 +176,7 @@ void writeFramePixels (const juce::Image& strip, int frame, juce::Image& pixels,
     else if (heldFrame != 0)
     {
         for (int y = 0; y < strip.getHeight(); ++y)
-        {
-            const auto* from = first.getLinePointer (y);
-            auto* to = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
-            for (juce::uint32 x = 0; x < width; ++x)
-                to[x] = palette[from[x]];
-        }
+            writeColours (palette, first.getLinePointer (y), width, out.getLinePointer (y));
     }
 
     if (frame > 0)
