@@ -1,6 +1,7 @@
 # ZEPHIN: `make run` builds, installs the plug-in for hosts and renders the demo;
 # `make test` builds and runs every test, in the release build and in the checked builds;
-# `make package` makes what users install: the Debian package and the Windows installer;
+# `make package` makes what users install: the Debian package, the portable archive and the
+# Windows installer;
 # `make charts` measures every factory preset into docs/presets.md.
 # Each installs missing apt packages first.
 BUILD_DIR ?= build
@@ -45,9 +46,9 @@ run: install
 
 test: test-release test-sanitizers test-threads test-windows
 
-# The Debian package's tests install the package that the release build makes.
+# The package tests install the Debian package and the archive that the release build makes.
 test-release: build
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
@@ -73,11 +74,11 @@ windows: pictures
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target ZEPHIN_VST3
 	@echo "Built $(WIN_BUNDLE)"
 
-# The Debian package from the release build, the Windows installer from the Windows build; both
-# carry the version of project() in CMakeLists.txt.
+# The Debian package and the portable archive from the release build, the Windows installer from
+# the Windows build; all carry the version of project() in CMakeLists.txt.
 VERSION := $(shell sed -n "s/^project.ZEPHIN VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
 package: windows
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target installer
 	@echo "Built $(WIN_DIR)/ZEPHIN-$(VERSION)-win64-setup.exe"
 

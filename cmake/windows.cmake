@@ -2,8 +2,6 @@
 # it under Wine. Included by the top-level CMakeLists.txt when cross-building with mingw-w64.
 enable_language(RC)
 
-# Nothing on Windows reads audio files, so FLAC stays out.
-list(TRANSFORM ZEPHIN_JUCE_DEFINITIONS REPLACE "^JUCE_USE_FLAC=1$" "JUCE_USE_FLAC=0")
 set(ZEPHIN_FORMATS VST3)
 # GCC cannot align the stack for 32-byte registers on Windows: the assembler encodes aligned
 # vector moves as unaligned ones (binutils 2.40 and later), so spills of the AVX2 loops cannot
@@ -24,6 +22,7 @@ endif()
 include_directories(SYSTEM ${ZEPHIN_CODECS_DIR}/include)
 link_directories(${ZEPHIN_CODECS_DIR}/lib)
 set(ZEPHIN_JUCE_SYSTEM_LIBS png jpeg z)
+set(ZEPHIN_LIBRARY_SYSTEM_LIBS ${ZEPHIN_JUCE_SYSTEM_LIBS})
 
 # Version information of the module, from a resource file of our own: JUCE 7 writes one for
 # apps only. The string table's name is the translation's language and code page in hex.

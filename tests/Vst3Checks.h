@@ -3,11 +3,14 @@
 // host's scan finds: the bundle on Linux, the module inside it on Windows.
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <array>
+#include <cmath>
+#include <iostream>
 
 namespace vst3checks
 {
@@ -147,5 +150,73 @@ inline void expectStateRestoresIntoASecondInstance (const juce::File& location)
     for (const auto& [id, normalised] : settings)
         EXPECT_NEAR (parameterWithId (*second, id)->getValue(), normalised, 1.0e-6f) << id;
     EXPECT_EQ (parameterWithId (*second, "1652125811")->getValue(), 0.0f);
+}
+
+// The parameter of a string identifier, by the wrapper's id rule (the string's hash, top bit clear).
+inline juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    return parameterWithId (plugin, juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
+}
+
+inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return samples;
+}
+
+// The module renders `folder`'s input.wav, with `settings` ("id=value ..." in each parameter's
+// own units), into the samples of the folder's reference.wav, which zephin-render wrote with
+// the same settings keeping the latency (make-linux-reference.sh). The renderer starts the file
+// once the controls have glided to their settings, so the module idles on silence first, over
+// a second of it in whole blocks, far longer than any glide. The tolerance leaves room for the
+// rounding of another C library's maths functions.
+inline void expectRendersAsTheRenderer (const juce::File& location, const juce::File& folder, const juce::String& settings)
+{
+    double rate = 0.0, referenceRate = 0.0;
+    auto audio = readWav (folder.getChildFile ("input.wav"), rate);
+    const auto reference = readWav (folder.getChildFile ("reference.wav"), referenceRate);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (reference.getNumChannels(), 2);
+    ASSERT_EQ (reference.getNumSamples(), audio.getNumSamples());
+    ASSERT_EQ (referenceRate, rate);
+
+    constexpr int block = 512;
+    auto plugin = loadVst3 (location, rate, block);
+    ASSERT_NE (plugin, nullptr);
+    for (const auto& setting : juce::StringArray::fromTokens (settings, " ", ""))
+    {
+        auto* parameter = parameterWithStringId (*plugin, setting.upToFirstOccurrenceOf ("=", false, false));
+        ASSERT_NE (parameter, nullptr) << setting;
+        parameter->setValueNotifyingHost (parameter->getValueForText (setting.fromFirstOccurrenceOf ("=", false, false)));
+    }
+
+    plugin->prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> silence (2, block);
+    for (int idle = 0; idle <= (int) rate; idle += block)
+    {
+        silence.clear();
+        plugin->processBlock (silence, midi);
+    }
+    for (int start = 0; start < audio.getNumSamples(); start += block)
+    {
+        juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, juce::jmin (block, audio.getNumSamples() - start));
+        plugin->processBlock (slice, midi);
+    }
+    plugin->releaseResources();
+
+    float largestDifference = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference, std::abs (audio.getSample (channel, i) - reference.getSample (channel, i)));
+    std::cout << "largest difference from the renderer: " << largestDifference << "\n";
+    EXPECT_LT (largestDifference, 1.0e-5f);
+    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
 }
 } // namespace vst3checks

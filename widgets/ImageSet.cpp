@@ -24,11 +24,15 @@ juce::int64 cacheKeyOf (const Picture& picture)
     return (juce::int64) (juce::pointer_sized_int) picture.data;
 }
 
-// The filmstrips by the palette reader, the other pictures by JUCE.
+// The filmstrips by the palette reader, the other pictures by JUCE's PNG reader. Every picture is
+// a PNG: asking JUCE to guess the format would link in its JPEG and GIF readers, and with them a
+// JPEG library whose name differs between distributions.
 juce::Image decode (const Picture& picture)
 {
-    auto image = readIndexedPng (picture.data, (size_t) picture.size, framesPerStrip);
-    return image.isValid() ? image : juce::ImageFileFormat::loadFrom (picture.data, (size_t) picture.size);
+    if (auto image = readIndexedPng (picture.data, (size_t) picture.size, framesPerStrip); image.isValid())
+        return image;
+    juce::MemoryInputStream stream (picture.data, (size_t) picture.size, false);
+    return juce::PNGImageFormat().decodeImage (stream);
 }
 
 // A picture from the image cache, decoded on its first use.

@@ -2,9 +2,9 @@
 # Builds the Debian package from a release build: the VST3 and LV2 bundles where every host and
 # account finds them, the standalone app with its desktop entry and icon, and zephin-render with
 # a manual page made from its --help. The run-time dependencies come from the binaries.
-# Usage: make-deb.sh OUTPUT.deb VERSION MAINTAINER ARTEFACTS_DIR ZEPHIN_RENDER ICON.png WORK_DIR
+# Usage: make-deb.sh OUTPUT.deb VERSION ARCHITECTURE MAINTAINER ARTEFACTS_DIR ZEPHIN_RENDER ICON.png WORK_DIR
 set -eu
-out=$1 version=$2 maintainer=$3 artefacts=$4 render=$5 icon=$6 work=$7
+out=$1 version=$2 architecture=$3 maintainer=$4 artefacts=$5 render=$6 icon=$7 work=$8
 here=$(cd "$(dirname "$0")" && pwd)
 umask 022
 
@@ -43,13 +43,13 @@ printf 'zephin (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n'
 # dpkg-shlibdeps reads the package names from a debian/control of the source being built, and
 # knows the package's root by its DEBIAN folder.
 install -d "$root/DEBIAN"
-printf 'Source: zephin\n\nPackage: zephin\nArchitecture: amd64\n' > "$work/debian/control"
+printf 'Source: zephin\n\nPackage: zephin\nArchitecture: %s\n' "$architecture" > "$work/debian/control"
 # shellcheck disable=SC2086
 depends=$(cd "$work" && dpkg-shlibdeps -O $elves | sed -n 's/^shlibs:Depends=//p')
 cat > "$root/DEBIAN/control" <<CONTROL
 Package: zephin
 Version: $version
-Architecture: amd64
+Architecture: $architecture
 Maintainer: $maintainer
 Installed-Size: $(du -sk "$root" | cut -f1)
 Depends: $depends

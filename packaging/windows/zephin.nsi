@@ -1,9 +1,10 @@
 ; The 64-bit Windows installer: puts the whole ZEPHIN.vst3 bundle into the common VST3 folder,
 ; where Windows hosts look (%CommonProgramFiles%\VST3), and registers an uninstaller under
 ; "Apps & features" / "Add or remove programs". Both run silently with /S.
-; makensis -DVERSION=x.y.z -DBUNDLE=path\to\ZEPHIN.vst3 -DOUTFILE=setup.exe zephin.nsi
-!ifndef VERSION | BUNDLE | OUTFILE
-  !error "Define VERSION, BUNDLE and OUTFILE"
+; The licence is shown on a page of its own (not with /S) and installed beside the uninstaller.
+; makensis -DVERSION=x.y.z -DBUNDLE=path\to\ZEPHIN.vst3 -DLICENSE=path\to\LICENSE -DOUTFILE=setup.exe zephin.nsi
+!ifndef VERSION | BUNDLE | LICENSE | OUTFILE
+  !error "Define VERSION, BUNDLE, LICENSE and OUTFILE"
 !endif
 
 !define PRODUCT "ZEPHIN"
@@ -35,6 +36,9 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !include FileFunc.nsh
 
+LicenseData "${LICENSE}"
+LicenseText "ZEPHIN is free software under the GNU General Public License, version 3 or later." "I Agree"
+Page license
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -47,6 +51,7 @@ Section "${PRODUCT} VST3"
     File /r "${BUNDLE}"
 
     SetOutPath "$INSTDIR"
+    File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     ${GetSize} "${VST3_FOLDER}\${PRODUCT}.vst3" "/S=0K" $0 $1 $2
@@ -68,6 +73,7 @@ Section "Uninstall"
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
     ; Both folders go only when nothing else is left in them.
     RMDir "${VST3_FOLDER}"
+    Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${PUBLISHER}"

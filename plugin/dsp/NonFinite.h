@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,9 +8,10 @@
 #include <iterator>
 
 // Samples that are not numbers, or infinite: another plug-in's fault that must not reach our
-// filters and followers, whose state would keep it for good. The tests read the exponent bits,
-// so they hold whatever floating-point optimisation a build uses, and the scan of a whole block
-// vectorises as integer compares even on the x86-64 baseline.
+// filters and followers, whose state would keep it for good. Every test here reads the exponent
+// bits, so it holds whatever floating-point optimisation a build uses (std::isfinite is always
+// true under -ffinite-math-only), and the scan of a whole block vectorises as integer compares
+// even on the x86-64 baseline.
 namespace nonFinite
 {
     constexpr std::uint32_t exponentBits = 0x7f800000u;
@@ -28,6 +28,14 @@ namespace nonFinite
         return exponentOf (sample) != exponentBits;
     }
 
+    inline bool isFinite (double value) noexcept
+    {
+        constexpr std::uint64_t doubleExponentBits = 0x7ff0000000000000u;
+        std::uint64_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        return (bits & doubleExponentBits) != doubleExponentBits;
+    }
+
     // True when every one of the n samples is a finite number.
     inline bool noneIn (const float* samples, size_t n) noexcept
     {
@@ -41,14 +49,14 @@ namespace nonFinite
     template <typename Values>
     bool allFinite (const Values& values) noexcept
     {
-        return std::all_of (std::begin (values), std::end (values), [] (auto v) { return std::isfinite (v); });
+        return std::all_of (std::begin (values), std::end (values), [] (auto v) { return isFinite (v); });
     }
 
     // The same for pairs of lanes (a lane per channel).
     template <typename Pair>
     bool lanesFinite (std::initializer_list<Pair> pairs) noexcept
     {
-        return std::all_of (pairs.begin(), pairs.end(), [] (const Pair& p) { return std::isfinite (p[0]) && std::isfinite (p[1]); });
+        return std::all_of (pairs.begin(), pairs.end(), [] (const Pair& p) { return isFinite (p[0]) && isFinite (p[1]); });
     }
 
     // Replaces every non-finite sample by silence.

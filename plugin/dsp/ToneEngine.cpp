@@ -61,8 +61,14 @@ void ToneEngine::setTargets (const ToneSettings& settings) noexcept
 
 void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
 {
-    jassert (maxHostBlockSize > 0);
     jassert (hostBlock.getNumChannels() <= preparedChannels);
+
+    // Never prepared: there is no buffer to oversample into, and no slice length to step by.
+    if (maxHostBlockSize == 0)
+    {
+        hostBlock.clear();
+        return;
+    }
 
     if (hostBlock.getNumChannels() == 0)
         return; // the oversampler takes one or two channels

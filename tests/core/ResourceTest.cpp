@@ -94,3 +94,21 @@ TEST (Resources, PicturesHaveTheirSizesAndFilmstripsHold128Frames)
         EXPECT_EQ (height % picture.frames, 0) << picture.name;
     }
 }
+
+// The library carries no JPEG codec (plugin/NoJpegCodec.cpp): a JPEG image decodes as an
+// invalid image and writing one ends without a byte, while PNG images, ours, are unaffected.
+TEST (Resources, JpegImagesAreRefusedAndPngImagesRead)
+{
+    const unsigned char jpegStart[] { 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
+                                      0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xd9 };
+    EXPECT_FALSE (juce::ImageFileFormat::loadFrom (jpegStart, sizeof jpegStart).isValid());
+
+    const juce::Image picture (juce::Image::ARGB, 8, 4, true);
+    juce::MemoryOutputStream jpeg, png;
+    juce::JPEGImageFormat().writeImageToStream (picture, jpeg);
+    EXPECT_EQ (jpeg.getDataSize(), 0u);
+
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, png));
+    const auto decoded = juce::ImageFileFormat::loadFrom (png.getData(), png.getDataSize());
+    EXPECT_EQ (decoded.getBounds(), picture.getBounds());
+}

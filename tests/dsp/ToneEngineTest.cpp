@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <limits>
+#include <thread>
 
 using namespace dsptest;
 
@@ -236,4 +239,23 @@ TEST (ToneEngine, BlockWithoutChannelsChangesNothing)
 
     const auto input = noise (2, 2 * hostBlock, 0.5f);
     EXPECT_TRUE (samplesMatch (run (engine, input), run (untouched, input)));
+}
+
+// Hosts must prepare before they process, but some do not after a failed prepare: an engine
+// that was never prepared returns silence at once rather than hang the audio thread.
+TEST (ToneEngine, UnpreparedEngineReturnsSilenceAtOnce)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        std::packaged_task<juce::AudioBuffer<float>()> processUnprepared ([channels] {
+            ToneEngine engine;
+            engine.setTargets (middle);
+            return run (engine, noise (channels, 3 * hostBlock, 0.5f));
+        });
+        auto result = processUnprepared.get_future();
+        std::thread (std::move (processUnprepared)).detach();
+        ASSERT_EQ (result.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "process() did not return";
+        const auto output = result.get();
+        EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+    }
 }

@@ -143,6 +143,36 @@ TEST (Vst3Bundle, StateTakenByTheHostRestoresIntoASecondInstance)
     vst3checks::expectStateRestoresIntoASecondInstance (vst3Bundle);
 }
 
+// The bundle and zephin-render (the build's, or the one ZEPHIN_RENDER names: an installed copy)
+// give the same samples for the same file and settings.
+TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        const auto audio = programme ((int) hostRate * 2);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+    const juce::String settings { ZEPHIN_RENDER_SETTINGS };
+    juce::StringArray command { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER),
+                                "--quiet", "--keep-latency", "--bits", "32" };
+    for (const auto& setting : juce::StringArray::fromTokens (settings, " ", ""))
+        command.addArray ({ "--set", setting });
+    command.addArray ({ folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("reference.wav").getFullPathName() });
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (command)) << command.joinIntoString (" ");
+    const auto output = render.readAllProcessOutput();
+    ASSERT_EQ (render.getExitCode(), 0u) << output;
+
+    vst3checks::expectRendersAsTheRenderer (vst3Bundle, folder, settings);
+    folder.deleteRecursively();
+}
+
 TEST (Lv2Bundle, Lv2InfoDescribesThePluginWithItsEightParameters)
 {
     const auto runLv2info = [] (juce::StringArray arguments)

@@ -3,8 +3,6 @@
 #include "Vst3Checks.h"
 #include "VersionInformation.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <windows.h>
 
 #include <set>
@@ -55,23 +53,6 @@ std::set<juce::String> importedLibraries (const LoadedImage& image)
     return names;
 }
 
-// The parameter of a string identifier, by the wrapper's id rule (the string's hash, top bit clear).
-juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    return vst3checks::parameterWithId (plugin, juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
-    return samples;
-}
 } // namespace
 
 TEST (WindowsModule, ScansAsOneEffectWithItsIdentity)
@@ -142,52 +123,8 @@ TEST (WindowsModule, StateTakenByTheHostRestoresIntoASecondInstance)
 
 // The same input and settings through the Linux renderer (see make-linux-reference.sh) and
 // through this module: the same code on both systems gives the same samples, up to rounding
-// differences of the two C libraries' maths functions. The renderer starts the file once the
-// controls have glided to their settings, so the module idles on silence first, over a second
-// of it in whole blocks, far longer than any glide.
+// differences of the two C libraries' maths functions.
 TEST (WindowsModule, RendersTheSameSamplesAsTheLinuxBuild)
 {
-    const juce::File folder { ZEPHIN_RENDER_FOLDER };
-    double rate = 0.0, referenceRate = 0.0;
-    auto audio = readWav (folder.getChildFile ("input.wav"), rate);
-    const auto reference = readWav (folder.getChildFile ("reference.wav"), referenceRate);
-    ASSERT_EQ (audio.getNumChannels(), 2);
-    ASSERT_EQ (reference.getNumChannels(), 2);
-    ASSERT_EQ (reference.getNumSamples(), audio.getNumSamples());
-    ASSERT_EQ (referenceRate, rate);
-
-    constexpr int block = 512;
-    auto plugin = vst3checks::loadVst3 (moduleFile, rate, block);
-    ASSERT_NE (plugin, nullptr);
-    juce::StringArray settings;
-    settings.addTokens (ZEPHIN_RENDER_SETTINGS, " ", "");
-    for (const auto& setting : settings)
-    {
-        auto* parameter = parameterWithStringId (*plugin, setting.upToFirstOccurrenceOf ("=", false, false));
-        ASSERT_NE (parameter, nullptr) << setting;
-        parameter->setValueNotifyingHost (parameter->getValueForText (setting.fromFirstOccurrenceOf ("=", false, false)));
-    }
-
-    plugin->prepareToPlay (rate, block);
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> silence (2, block);
-    for (int idle = 0; idle <= (int) rate; idle += block)
-    {
-        silence.clear();
-        plugin->processBlock (silence, midi);
-    }
-    for (int start = 0; start < audio.getNumSamples(); start += block)
-    {
-        juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, juce::jmin (block, audio.getNumSamples() - start));
-        plugin->processBlock (slice, midi);
-    }
-    plugin->releaseResources();
-
-    float largestDifference = 0.0f;
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            largestDifference = juce::jmax (largestDifference, std::abs (audio.getSample (channel, i) - reference.getSample (channel, i)));
-    std::cout << "largest difference from the Linux build: " << largestDifference << "\n";
-    EXPECT_LT (largestDifference, 1.0e-5f);
-    EXPECT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.1f);
+    vst3checks::expectRendersAsTheRenderer (moduleFile, juce::File { ZEPHIN_RENDER_FOLDER }, ZEPHIN_RENDER_SETTINGS);
 }

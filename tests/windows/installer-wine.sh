@@ -3,7 +3,10 @@
 # Wine. install: checks that the whole bundle landed in the common VST3 folder and that the
 # uninstaller is registered with its publisher, name, version and size. uninstall: runs the
 # registered uninstaller silently and checks that every file and the registry entries are gone.
-# Usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION
+# upgrade: installs over the installed bundle after a stray file was put into it, as a bundle
+# of an earlier version may hold files this one no longer has; the stray file must go.
+# Usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION LICENSE
+#        installer-wine.sh upgrade PREFIX SETUP.exe BUILT_BUNDLE
 #        installer-wine.sh uninstall PREFIX
 set -eu
 action=$1
@@ -32,12 +35,13 @@ fail() {
 
 case $action in
 install)
-    setup=$3 bundle=$4 version=$5
+    setup=$3 bundle=$4 version=$5 licence=$6
     rm -rf "$WINEPREFIX"
     run wineboot --init
     list_files > "$snapshot"
     run "$setup" /S
     diff -r "$bundle" "$vst3_folder/ZEPHIN.vst3" || fail "the installed bundle differs from the built one"
+    cmp "$licence" "$WINEPREFIX/drive_c/Program Files/Quorrel/ZEPHIN/LICENSE.txt" || fail "the licence was not installed"
     for pair in "DisplayName=ZEPHIN" "DisplayVersion=$version" "Publisher=Quorrel"; do
         [ "$(registered "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is not ${pair#*=}"
     done
@@ -46,6 +50,14 @@ install)
     uninstaller=$(registered UninstallString | tr -d '"')
     [ -f "$("$wine" winepath -u "$uninstaller")" ] || fail "no uninstaller at $uninstaller"
     [ "$(registered QuietUninstallString)" = "\"$uninstaller\" /S" ] || fail "no silent uninstall"
+    ;;
+upgrade)
+    setup=$3 bundle=$4
+    stray="$vst3_folder/ZEPHIN.vst3/Contents/x86_64-win/left-by-an-earlier-version.dll"
+    echo "an earlier version's file" > "$stray"
+    run "$setup" /S
+    [ ! -e "$stray" ] || fail "installing over an earlier bundle kept a file the new one does not have"
+    diff -r "$bundle" "$vst3_folder/ZEPHIN.vst3" || fail "the bundle installed over an earlier one differs from the built one"
     ;;
 uninstall)
     uninstaller=$(registered UninstallString | tr -d '"')
@@ -60,7 +72,7 @@ uninstall)
     rm -rf "$WINEPREFIX" "$snapshot"
     ;;
 *)
-    echo "usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION | uninstall PREFIX" >&2
+    echo "usage: installer-wine.sh install PREFIX SETUP.exe BUILT_BUNDLE VERSION LICENSE | upgrade PREFIX SETUP.exe BUILT_BUNDLE | uninstall PREFIX" >&2
     exit 2
     ;;
 esac

@@ -150,25 +150,17 @@ Options parseArguments (const juce::StringArray& args)
     return options;
 }
 
-// What every file's plug-in instance is set to: a preset document, then single values. Worked
-// out once, before anything is rendered, so that a bad request writes nothing.
+// What every file's plug-in instance is set to: each parameter's normalised value, worked out
+// once on the main thread from the preset and the single values, before anything is rendered,
+// so that a bad request writes nothing and the rendering threads never touch the preset folder.
 struct Setup
 {
-    juce::String presetText;
-    std::vector<std::pair<juce::String, float>> values; // parameter id, plain value
+    std::vector<std::pair<juce::String, float>> values; // parameter id, normalised value
 
     void applyTo (PluginProcessor& processor) const
     {
-        if (presetText.isNotEmpty())
-        {
-            const auto utf8 = presetText.toUTF8();
-            PresetLibrary (processor.treeState, processor.variableTree).applyPresetData (utf8.getAddress(), (int) utf8.sizeInBytes() - 1);
-        }
         for (const auto& [id, value] : values)
-        {
-            auto* parameter = processor.treeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            processor.treeState.getParameter (id)->setValueNotifyingHost (value);
     }
 };
 
@@ -224,9 +216,12 @@ juce::RangedAudioParameter* findParameter (PluginProcessor& processor, const juc
 Setup resolveSetup (const Options& options)
 {
     PluginProcessor processor;
-    Setup setup;
     if (options.preset.isNotEmpty())
-        setup.presetText = findPresetText (processor, options.preset);
+    {
+        const auto utf8 = findPresetText (processor, options.preset).toUTF8();
+        if (utf8.sizeInBytes() > 1)
+            PresetLibrary (processor.treeState, processor.variableTree).applyPresetData (utf8.getAddress(), (int) utf8.sizeInBytes() - 1);
+    }
 
     for (const auto& [name, text] : options.settings)
     {
@@ -241,8 +236,12 @@ Setup resolveSetup (const Options& options)
         if (*value < range.start || *value > range.end)
             std::cerr << "zephin-render: warning: " << name << " = " << text << " is outside " << range.start << " .. "
                       << range.end << "; using " << juce::jlimit ((double) range.start, (double) range.end, *value) << "\n";
-        setup.values.emplace_back (parameter->paramID, (float) *value);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
     }
+
+    Setup setup;
+    for (auto* parameter : rangedParameters (processor))
+        setup.values.emplace_back (parameter->paramID, parameter->getValue());
     return setup;
 }
 
@@ -519,7 +518,7 @@ int renderOne (const Options& options, const Setup& setup)
     {
         report.out = (render (options, setup, { input, options.output }, report, ! options.quiet) + "\n").toStdString();
     }
-    catch (const Failure&)
+    catch (...)
     {
         print (report);
         throw;
@@ -569,6 +568,16 @@ int renderBatch (const Options& options, const Setup& setup)
             catch (const Failure& failure)
             {
                 report.fail (failure.message);
+            }
+            // Anything else (memory running out on a huge file, say) fails this file only; the
+            // half-written output went with the unwinding.
+            catch (const std::exception& error)
+            {
+                report.fail (juce::String ("unexpected error: ") + error.what());
+            }
+            catch (...)
+            {
+                report.fail ("unexpected error");
             }
 
             const std::scoped_lock lock (printing);
@@ -630,5 +639,10 @@ int main (int argc, char* argv[])
         if (failure.exitCode == 2)
             std::cerr << "\n" << usage;
         return failure.exitCode;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "zephin-render: error: unexpected error: " << error.what() << "\n";
+        return 1;
     }
 }

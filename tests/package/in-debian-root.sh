@@ -1,0 +1,84 @@
+#!/bin/sh
+# Runs inside a minimal Debian root (debian-root.sh), as root, with what on-debian.sh put in
+# /scratch: the package, the archive, the host test and an input file. Each step says what it
+# checks; the first failure ends the run.
+#   in-debian-root.sh package   install the package with apt, play it in this release's hosts,
+#                               render FLAC with it, purge it
+#   in-debian-root.sh archive   install the archive as an unprivileged user, use it, uninstall
+set -eu
+cd /scratch
+step() { echo "== $*"; }
+fail() { echo "in-debian-root: $*" >&2; exit 1; }
+
+# The plug-in on a stereo file through an LV2 host of this release's lilv. $1 = LV2 search path.
+play_lv2() {
+    LV2_PATH=$1 /scratch/zephin-lv2-cpu -s 1 -n 1 https://quorrel.com/plugins/zephin mainID=60 clipDrive1ID=12 \
+        || fail "the LV2 host could not run the plug-in from $1"
+}
+
+case $1 in
+package)
+    step "apt install ./$(basename zephin_*.deb), its dependencies from $(. /etc/os-release && echo "$PRETTY_NAME") only"
+    apt-get update -q >/dev/null
+    apt-get install -y -q --no-install-recommends ./zephin_*.deb
+    dpkg-query -L zephin | sort > installed-files
+
+    step "the installed VST3, loaded by the host test with this release's libraries"
+    apt-get install -y -q --no-install-recommends $(cat host-test-packages) >/dev/null
+    ZEPHIN_VST3_BUNDLE=/usr/lib/vst3/ZEPHIN.vst3 ZEPHIN_RENDER=/usr/bin/zephin-render ./zephin-host-tests \
+        --gtest_filter='Vst3Bundle.ScansAsOneEffectWithItsIdentity:Vst3Bundle.RendersTheSameSamplesAsZephinRender'
+
+    step "the installed LV2, run by a host on this release's lilv"
+    play_lv2 /usr/lib/lv2
+
+    step "the installed zephin-render writes and reads FLAC"
+    zephin-render --quiet --preset "HOT TAPE" input.wav output.flac
+    zephin-render --quiet output.flac output.wav
+    [ -s output.wav ] || fail "no output from the FLAC file"
+
+    step "apt purge zephin leaves no file of ours"
+    apt-get purge -y -q zephin >/dev/null
+    while read -r path; do
+        if [ -e "$path" ] && [ ! -d "$path" ]; then fail "$path is left after the purge"; fi
+        case $path in /usr/lib/vst3/ZEPHIN.vst3* | /usr/lib/lv2/ZEPHIN.lv2* | /usr/share/doc/zephin*)
+            [ ! -e "$path" ] || fail "$path is left after the purge" ;;
+        esac
+    done < installed-files
+    ;;
+archive)
+    # The package's dependencies stay installed from the package step: the platform's core
+    # libraries that any desktop system has.
+    step "install.sh as an unprivileged user with an empty home"
+    home=/home/listener
+    rm -rf "$home" unpacked
+    mkdir -p "$home" unpacked
+    chown 1000:1000 "$home" unpacked
+    as_user() { (cd /tmp && setpriv --reuid=1000 --regid=1000 --clear-groups env -i HOME="$home" PATH=/usr/bin:/bin sh -eu -c "$1"); }
+    as_user "tar -xzf /scratch/zephin-*-linux-x86_64.tar.gz -C /scratch/unpacked"
+    installer=$(echo /scratch/unpacked/zephin-*/install.sh)
+
+    step "refusals leave the home as it was: --system without root, a 32-bit machine, an unwritable folder"
+    as_user "! $installer --system 2>/tmp/refusal && grep -q 'cannot write to /usr/local' /tmp/refusal" || fail "--system without root did not refuse"
+    as_user "! setarch i686 $installer 2>/tmp/refusal && grep -q 'x86-64' /tmp/refusal" || fail "a 32-bit machine was not refused"
+    as_user "mkdir -p ~/.local && chmod a-w ~/.local && ! $installer 2>/tmp/refusal && grep -q 'cannot write to' /tmp/refusal && chmod u+w ~/.local && rmdir ~/.local" \
+        || fail "an unwritable folder was not refused"
+    [ -z "$(ls -A "$home")" ] || fail "a refused install left files: $(ls -A "$home")"
+
+    as_user "$installer"
+    as_user "test -d ~/.vst3/ZEPHIN.vst3 && test -f ~/.lv2/ZEPHIN.lv2/manifest.ttl && test -x ~/.local/bin/zephin \
+        && test -f ~/.local/share/applications/zephin.desktop && test -f ~/.local/share/man/man1/zephin-render.1.gz" \
+        || fail "install.sh did not put every file in place"
+
+    step "the user's zephin-render and LV2"
+    as_user "~/.local/bin/zephin-render --quiet --preset 'WARM MASTER' /scratch/input.wav ~/rendered.flac && rm ~/rendered.flac"
+    play_lv2 "$home/.lv2"
+
+    step "install.sh --uninstall leaves the home as it was"
+    as_user "$installer --uninstall"
+    [ -z "$(ls -A "$home")" ] || fail "left in the home after --uninstall: $(cd "$home" && find . | sort | tr '\n' ' ')"
+    ;;
+*)
+    fail "usage: in-debian-root.sh package|archive"
+    ;;
+esac
+echo "== passed"
