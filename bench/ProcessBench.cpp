@@ -63,7 +63,7 @@ void oversamplerOnly (benchmark::State& state)
     oversampler.prepare (blockSize);
 
     const auto samples = (int) rate / blockSize * blockSize;
-    const auto loud = programme (samples, rate);
+    const auto loud = programmeMaterial::programme (2, samples, rate);
     juce::AudioBuffer<float> block (2, blockSize);
 
     for (auto _ : state)

@@ -1,5 +1,7 @@
 #pragma once
 // The processing set-up that the CPU benchmarks share: settings, material and a pass over it.
+#include "ProgrammeMaterial.h"
+#include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -18,32 +20,13 @@ inline void setAllStagesActive (PluginProcessor& processor)
     }
 }
 
-// Noise-like programme material around -17 dBFS RMS: low-passed noise, a bass line and a tone.
-inline juce::AudioBuffer<float> programme (int samples, double rate)
-{
-    juce::AudioBuffer<float> buffer (2, samples);
-    juce::Random random (1);
-    float smoothed[2] {};
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = i / rate;
-        for (int c = 0; c < 2; ++c)
-        {
-            smoothed[c] += 0.2f * ((random.nextFloat() * 2.0f - 1.0f) - smoothed[c]);
-            buffer.setSample (c, i, 0.25f * smoothed[c] + (float) (0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
-                                                                  + 0.04 * std::sin (2.0 * juce::MathConstants<double>::pi * 1250.0 * t + c)));
-        }
-    }
-    return buffer;
-}
-
 // A prepared processor with every stage active, and a second of programme and one of silence.
 struct Session
 {
     Session (double rate, int blockSize)
-        : loud (programme ((int) rate / blockSize * blockSize, rate)),
+        : loud (programmeMaterial::programme (2, (int) rate / blockSize * blockSize, rate)),
           quiet (2, loud.getNumSamples()),
-          block (2, blockSize)
+          samplesPerBlock (blockSize)
     {
         setAllStagesActive (processor);
         processor.prepareToPlay (rate, blockSize);
@@ -54,18 +37,18 @@ struct Session
     void runSecond (bool silence)
     {
         const auto& source = silence ? quiet : loud;
-        juce::MidiBuffer midi;
-        const int blockSize = block.getNumSamples();
-        for (int start = 0; start + blockSize <= source.getNumSamples(); start += blockSize)
-        {
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, source, c, start, blockSize);
-            processor.processBlock (block, midi);
-        }
+        offline::run (processor, 2, samplesPerBlock, source.getNumSamples(), 0,
+            [&source] (juce::AudioBuffer<float>& block, juce::int64 position)
+            {
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, source, c, (int) position, block.getNumSamples());
+            },
+            [] (const juce::AudioBuffer<float>&, int, int, juce::int64) {});
     }
 
     PluginProcessor processor;
     const juce::AudioBuffer<float> loud;
-    juce::AudioBuffer<float> quiet, block;
+    juce::AudioBuffer<float> quiet;
+    const int samplesPerBlock;
 };
 } // namespace benchProcessing

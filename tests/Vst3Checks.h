@@ -8,6 +8,8 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include "plugin/OfflineRender.h"
+
 #include <array>
 #include <cmath>
 #include <iostream>
@@ -173,9 +175,9 @@ inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
 // The module renders `folder`'s input.wav, with `settings` ("id=value ..." in each parameter's
 // own units), into the samples of the folder's reference.wav, which zephin-render wrote with
 // the same settings keeping the latency (make-linux-reference.sh). The renderer starts the file
-// once the controls have glided to their settings, so the module idles on silence first, over
-// a second of it in whole blocks, far longer than any glide. The tolerance leaves room for the
-// rounding of another C library's maths functions.
+// once the controls have glided to their settings; a loaded module cannot be asked whether they
+// have, so it idles over a second of silence, far longer than any glide. The tolerance leaves
+// room for the rounding of another C library's maths functions.
 inline void expectRendersAsTheRenderer (const juce::File& location, const juce::File& folder, const juce::String& settings)
 {
     double rate = 0.0, referenceRate = 0.0;
@@ -197,18 +199,9 @@ inline void expectRendersAsTheRenderer (const juce::File& location, const juce::
     }
 
     plugin->prepareToPlay (rate, block);
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> silence (2, block);
-    for (int idle = 0; idle <= (int) rate; idle += block)
-    {
-        silence.clear();
-        plugin->processBlock (silence, midi);
-    }
-    for (int start = 0; start < audio.getNumSamples(); start += block)
-    {
-        juce::AudioBuffer<float> slice (audio.getArrayOfWritePointers(), 2, start, juce::jmin (block, audio.getNumSamples() - start));
-        plugin->processBlock (slice, midi);
-    }
+    juce::int64 idled = 0;
+    offline::idle (*plugin, 2, block, (juce::int64) rate + block, [&] { return (idled += block) > (juce::int64) rate; });
+    offline::runInPlace (*plugin, audio, block, 0);
     plugin->releaseResources();
 
     float largestDifference = 0.0f;

@@ -3,6 +3,7 @@
 // command-line exporter. The bounces are held to zephin-render's output at the same settings and,
 // with the host's bypass switched on, to the input.
 #include "ProcessorHelpers.h"
+#include "ProgrammeMaterial.h"
 #include "plugin/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -52,28 +53,14 @@ float controlValue (const Format& format, PluginProcessor& processor, const Sett
     return format.isVst3 ? processor.treeState.getParameter (setting.id)->convertTo0to1 (setting.plain) : setting.plain;
 }
 
-// Programme-like stereo: a bass line, a chord, a decaying kick and hi-hat noise, panned apart,
-// after the silent lead-in.
+// The programme material after the silent lead-in.
 juce::AudioBuffer<float> programme()
 {
     juce::AudioBuffer<float> audio (2, length);
     audio.clear();
-    juce::Random random (11);
-    const auto twoPi = juce::MathConstants<double>::twoPi;
-    for (int i = leadIn; i < length; ++i)
-    {
-        const double t = (i - leadIn) / sampleRate;
-        const double beat = std::fmod (t, 0.5);
-        const double bassHz = (std::fmod (t, 2.0) < 1.0) ? 55.0 : 73.4;
-        const double bass = 0.3 * std::tanh (3.0 * std::sin (twoPi * bassHz * t));
-        double chord = 0.0;
-        for (const double hz : { 261.6, 329.6, 392.0, 523.3 })
-            chord += 0.05 * std::sin (twoPi * hz * t + hz);
-        const double kick = 0.5 * std::exp (-beat * 18.0) * std::sin (twoPi * (45.0 + 120.0 * std::exp (-beat * 30.0)) * beat);
-        const double hat = 0.08 * std::exp (-std::fmod (t, 0.125) * 60.0) * (random.nextDouble() * 2.0 - 1.0);
-        audio.setSample (0, i, (float) (bass + 1.2 * chord + kick + 0.6 * hat));
-        audio.setSample (1, i, (float) (bass + 0.8 * chord + kick + 1.4 * hat));
-    }
+    const auto material = programmeMaterial::programme (2, length - leadIn, sampleRate);
+    for (int c = 0; c < 2; ++c)
+        audio.copyFrom (c, leadIn, material, c, 0, length - leadIn);
     return audio;
 }
 

@@ -1,3 +1,4 @@
+#include "ProgrammeMaterial.h"
 #include "Vst3Checks.h"
 
 #include <cmath>
@@ -44,39 +45,16 @@ std::unique_ptr<juce::AudioPluginInstance> preparedInstance()
     return plugin;
 }
 
-// Programme-like stereo material: a bass line, a melody an octave apart between the channels,
-// and a noise burst every quarter of a second.
 juce::AudioBuffer<float> programme (int samples)
 {
-    juce::AudioBuffer<float> audio (2, samples);
-    juce::Random random (11);
-    for (int i = 0; i < samples; ++i)
-    {
-        const auto t = i / hostRate;
-        const auto bass = 0.3 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
-        const auto burst = std::fmod (t, 0.25) < 0.02 ? 0.4 * (random.nextDouble() * 2.0 - 1.0) : 0.0;
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto melody = 0.2 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * (c + 1) * t);
-            audio.setSample (c, i, (float) (bass + melody + burst));
-        }
-    }
-    return audio;
+    return programmeMaterial::programme (2, samples, hostRate);
 }
 
-// Runs the audio through the instance in place, block by block; beforeBlock (given the
-// block's first sample) may switch something first, as automation between blocks would.
-void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio,
-             const std::function<void (int)>& beforeBlock = nullptr)
+// Runs the audio through the instance in place, block by block, latency kept; beforeBlock
+// (given the block's first sample) may switch something first, as automation between blocks.
+void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, const offline::BeforeBlock& beforeBlock = nullptr)
 {
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += hostBlock)
-    {
-        if (beforeBlock)
-            beforeBlock (start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, juce::jmin (hostBlock, audio.getNumSamples() - start));
-        plugin.processBlock (block, midi);
-    }
+    offline::runInPlace (plugin, audio, hostBlock, 0, beforeBlock);
 }
 
 // The largest of f (channel, sample) over both channels and samples start .. end - 1.
@@ -257,7 +235,7 @@ TEST (Vst3Bundle, HostBypassCrossfadesToTheLatencyAlignedInput)
     const auto input = programme (3 * (int) hostRate);
     auto output = input;
     const int switchOn = 50 * hostBlock, switchOff = 200 * hostBlock;
-    render (*plugin, output, [&] (int start)
+    render (*plugin, output, [&] (juce::int64 start)
     {
         if (start == switchOn || start == switchOff)
             hostBypass->setValueNotifyingHost (start == switchOn ? 1.0f : 0.0f);

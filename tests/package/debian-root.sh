@@ -37,7 +37,7 @@ run)
         layer=$1 root=$2 scratch=$3 command=$4
         mount -t overlay overlay -o "lowerdir=$root,upperdir=$layer/upper,workdir=$layer/work" "$layer/merged"
         mount -t proc proc "$layer/merged/proc"
-        mount --bind /dev "$layer/merged/dev"
+        mount --rbind /dev "$layer/merged/dev"
         mkdir -p "$layer/merged/scratch"
         mount --bind "$scratch" "$layer/merged/scratch"
         cp /etc/resolv.conf "$layer/merged/etc/resolv.conf"

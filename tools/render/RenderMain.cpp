@@ -1,4 +1,5 @@
 // zephin-render: runs audio files through ZEPHIN, as a host would, and writes the results.
+#include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/dsp/NonFinite.h"
@@ -375,24 +376,6 @@ struct Job
     juce::File input, output;
 };
 
-// Before the file starts, the instance runs on silence until every control has glided to its
-// setting, as it has in a session that was playing. Silence leaves every filter, follower and
-// delay at rest, as they are in an instance that idled that way. The glides take well under a
-// second; ten seconds of silence without rest would be a fault, reported rather than waited out.
-void settle (PluginProcessor& processor, int channels, int blockSize, double sampleRate)
-{
-    juce::AudioBuffer<float> silence (channels, blockSize);
-    juce::MidiBuffer midi;
-    for (double idled = 0.0; idled < 10.0 * sampleRate; idled += blockSize)
-    {
-        silence.clear();
-        processor.processBlock (silence, midi);
-        if (! processor.isGliding())
-            return;
-    }
-    throw Failure { "the controls did not come to rest within ten seconds of silence" };
-}
-
 // Renders the file and returns a one-line summary that scripts can read: peak and RMS of the
 // written audio in dBFS. Warnings go to the report.
 juce::String render (const Options& options, const Setup& setup, const Job& job, Report& report, bool showProgress)
@@ -442,36 +425,33 @@ juce::String render (const Options& options, const Setup& setup, const Job& job,
     }
 
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
-    settle (processor, channels, options.blockSize, reader->sampleRate);
+    // The glides take well under a second; ten seconds of silence without rest would be a
+    // fault, reported rather than waited out.
+    if (! offline::idle (processor, channels, options.blockSize, (juce::int64) (10.0 * reader->sampleRate),
+                         [&processor] { return ! processor.isGliding(); }))
+        throw Failure { "the controls did not come to rest within ten seconds of silence" };
+
     const juce::int64 total = reader->lengthInSamples;
-    juce::int64 toDrop = options.compensateLatency ? processor.getLatencySamples() : 0;
-    juce::int64 readPosition = 0, written = 0;
-    juce::AudioBuffer<float> block (channels, options.blockSize);
-    juce::MidiBuffer midi;
     ProgressBar progress (total, showProgress && total > (juce::int64) (5.0 * reader->sampleRate));
     NonFiniteCount damagedInput, damagedOutput;
     juce::int64 clipped = 0;
-
     // Past the end of the input the reader yields silence, which flushes the latency tail.
-    while (written < total)
-    {
-        if (! reader->read (&block, 0, options.blockSize, readPosition, true, channels > 1))
-            throw Failure { "reading " + job.input.getFullPathName() + " failed" };
-        damagedInput.scan (block, 0, (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.blockSize, total - readPosition), readPosition);
-        readPosition += options.blockSize;
-        processor.processBlock (block, midi);
-
-        const auto skip = juce::jmin (toDrop, (juce::int64) options.blockSize);
-        toDrop -= skip;
-        const auto count = (int) juce::jmin ((juce::int64) options.blockSize - skip, total - written);
-        damagedOutput.scan (block, (int) skip, count, written);
-        if (! writer->isFloatingPoint())
-            clipped += countBeyondFullScale (block, (int) skip, count);
-        if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
-            throw Failure { "writing " + job.output.getFullPathName() + " failed" };
-        written += count;
-        progress.update (written);
-    }
+    offline::run (processor, channels, options.blockSize, total, options.compensateLatency ? processor.getLatencySamples() : 0,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 position)
+        {
+            if (! reader->read (&block, 0, block.getNumSamples(), position, true, channels > 1))
+                throw Failure { "reading " + job.input.getFullPathName() + " failed" };
+            damagedInput.scan (block, 0, (int) juce::jlimit ((juce::int64) 0, (juce::int64) block.getNumSamples(), total - position), position);
+        },
+        [&] (const juce::AudioBuffer<float>& block, int start, int count, juce::int64 position)
+        {
+            damagedOutput.scan (block, start, count, position);
+            if (! writer->isFloatingPoint())
+                clipped += countBeyondFullScale (block, start, count);
+            if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, start, count))
+                throw Failure { "writing " + job.output.getFullPathName() + " failed" };
+            progress.update (position + count);
+        });
     writer.reset();
 
     if (damagedInput.count > 0)
