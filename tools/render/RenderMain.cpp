@@ -1,4 +1,5 @@
 // zephin-render: runs audio files through ZEPHIN, as a host would, and writes the results.
+#include "Batch.h"
 #include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
@@ -8,12 +9,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -355,21 +354,7 @@ private:
     int lastPercent = -1;
 };
 
-// What rendering one file has to say; printed in one piece, so that files rendered at once
-// never mix their lines.
-struct Report
-{
-    juce::String prefix; // names the file
-    std::string out, err;
-    bool failed = false;
-
-    void warn (const juce::String& message) { err += ("zephin-render: warning: " + prefix + message + "\n").toStdString(); }
-    void fail (const juce::String& message)
-    {
-        err += ("zephin-render: error: " + prefix + message + "\n").toStdString();
-        failed = true;
-    }
-};
+using batch::Report;
 
 struct Job
 {
@@ -527,56 +512,20 @@ int renderBatch (const Options& options, const Setup& setup)
     if (! options.outDir.isDirectory() && ! options.outDir.createDirectory())
         throw Failure { "cannot create the folder " + options.outDir.getFullPathName() };
 
-    std::vector<Report> reports (jobs.size());
-    std::vector<bool> finished (jobs.size(), false);
-    std::atomic<size_t> nextJob { 0 };
-    std::mutex printing;
-    size_t printed = 0, failed = 0;
-
-    const auto work = [&]
+    const auto failed = batch::runAll (jobs.size(), options.jobs, [&] (size_t i, Report& report)
     {
-        for (auto i = nextJob++; i < jobs.size(); i = nextJob++)
+        const auto& job = jobs[i];
+        report.prefix = job.input.getFullPathName() + ": ";
+        try
         {
-            const auto& job = jobs[i];
-            auto& report = reports[i];
-            report.prefix = job.input.getFullPathName() + ": ";
-            try
-            {
-                const auto summary = render (options, setup, job, report, false);
-                report.out = (job.input.getFullPathName() + " -> " + job.output.getFullPathName() + ": " + summary + "\n").toStdString();
-            }
-            catch (const Failure& failure)
-            {
-                report.fail (failure.message);
-            }
-            // Anything else (memory running out on a huge file, say) fails this file only; the
-            // half-written output went with the unwinding.
-            catch (const std::exception& error)
-            {
-                report.fail (juce::String ("unexpected error: ") + error.what());
-            }
-            catch (...)
-            {
-                report.fail ("unexpected error");
-            }
-
-            const std::scoped_lock lock (printing);
-            finished[i] = true;
-            for (; printed < jobs.size() && finished[printed]; ++printed)
-            {
-                if (reports[printed].failed)
-                    ++failed;
-                print (reports[printed]);
-            }
+            const auto summary = render (options, setup, job, report, false);
+            report.out = (job.input.getFullPathName() + " -> " + job.output.getFullPathName() + ": " + summary + "\n").toStdString();
         }
-    };
-
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min (options.jobs, (int) jobs.size()); ++t)
-        threads.emplace_back (work);
-    work();
-    for (auto& thread : threads)
-        thread.join();
+        catch (const Failure& failure)
+        {
+            report.fail (failure.message);
+        }
+    }, print);
 
     if (failed > 0)
         std::cerr << "zephin-render: " << failed << " of " << jobs.size() << " file" << (jobs.size() == 1 ? "" : "s") << " failed\n";
