@@ -76,6 +76,15 @@ archive)
     step "install.sh --uninstall leaves the home as it was"
     as_user "$installer --uninstall"
     [ -z "$(ls -A "$home")" ] || fail "left in the home after --uninstall: $(cd "$home" && find . | sort | tr '\n' ' ')"
+
+    step "install.sh --system, as root, for every account under /usr/local; then --system --uninstall"
+    find /usr/local | sort > /tmp/usr-local-before
+    "$installer" --system > /dev/null
+    [ -f /usr/local/lib/vst3/ZEPHIN.vst3/Contents/x86_64-linux/ZEPHIN.so ] && [ -x /usr/local/bin/zephin-render ] \
+        || fail "install.sh --system did not put the files under /usr/local"
+    play_lv2 /usr/local/lib/lv2
+    "$installer" --system --uninstall > /dev/null
+    find /usr/local | sort | diff /tmp/usr-local-before - || fail "--system --uninstall left /usr/local changed"
     ;;
 *)
     fail "usage: in-debian-root.sh package|archive"
