@@ -95,7 +95,7 @@ TEST (Resources, PicturesHaveTheirSizesAndFilmstripsHold128Frames)
     }
 }
 
-// The library carries no JPEG codec (plugin/NoJpegCodec.cpp): a JPEG image decodes as an
+// The library carries no JPEG codec (plugin/NoJpegCodec.c): a JPEG image decodes as an
 // invalid image and writing one ends without a byte, while PNG images, ours, are unaffected.
 TEST (Resources, JpegImagesAreRefusedAndPngImagesRead)
 {

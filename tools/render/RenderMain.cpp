@@ -218,7 +218,8 @@ Setup resolveSetup (const Options& options)
     PluginProcessor processor;
     if (options.preset.isNotEmpty())
     {
-        const auto utf8 = findPresetText (processor, options.preset).toUTF8();
+        const auto text = findPresetText (processor, options.preset);
+        const auto utf8 = text.toUTF8();
         if (utf8.sizeInBytes() > 1)
             PresetLibrary (processor.treeState, processor.variableTree).applyPresetData (utf8.getAddress(), (int) utf8.sizeInBytes() - 1);
     }
