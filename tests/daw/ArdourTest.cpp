@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <map>
 
 namespace
@@ -144,7 +145,7 @@ struct Ardour : ::testing::TestWithParam<Format>
     // build tree's LV2 bundle in sight, stopping it after the given time.
     Result execute (const juce::StringArray& command, int seconds)
     {
-        juce::StringArray full { "timeout", juce::String (seconds), "env",
+        juce::StringArray full { "timeout", "--kill-after=5", juce::String (seconds), "env",
                                  "HOME=" + home.getFullPathName(),
                                  "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                  "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
@@ -176,17 +177,25 @@ struct Ardour : ::testing::TestWithParam<Format>
     }
 
     // Ardour 7.3's exporter now and then deadlocks as it starts (its butler waiting for the
-    // process lock) or crashes in its export graph, whatever the session: such a run is retried.
+    // process lock) or crashes in its export graph, whatever the session: such a run is retried,
+    // and says so. Each attempt writes a file of its own, so that nothing a stopped attempt left
+    // behind can pass for the bounce.
     juce::AudioBuffer<float> exportSession (const juce::String& snapshot)
     {
-        const auto bounce = folder.getChildFile (snapshot + ".wav");
-        const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(), folder.getChildFile ("session").getFullPathName(), snapshot };
         for (int attempt = 1;; ++attempt)
-            if (const auto result = execute (command, 20); result.exitCode == 0 || attempt == 3)
+        {
+            const auto bounce = folder.getChildFile (snapshot + "-" + juce::String (attempt) + ".wav");
+            const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(),
+                                              folder.getChildFile ("session").getFullPathName(), snapshot };
+            const auto result = execute (command, 20);
+            if (result.exitCode == 0 || attempt == 3)
             {
                 EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
                 return readWav (bounce);
             }
+            std::cout << "ardour7-export " << (result.exitCode == 124 ? "hung and was stopped" : "failed with status " + juce::String (result.exitCode))
+                      << " on attempt " << attempt << " of 3; trying again\n";
+        }
     }
 };
 
