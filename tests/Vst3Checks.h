@@ -199,8 +199,7 @@ inline void expectRendersAsTheRenderer (const juce::File& location, const juce::
     }
 
     plugin->prepareToPlay (rate, block);
-    juce::int64 idled = 0;
-    offline::idle (*plugin, 2, block, (juce::int64) rate + block, [&] { return (idled += block) > (juce::int64) rate; });
+    offline::idle (*plugin, 2, block, (juce::int64) rate + 1, [] { return false; });
     offline::runInPlace (*plugin, audio, block, 0);
     plugin->releaseResources();
 
