@@ -19,8 +19,18 @@ enum ButtonSlot
     bypassButton
 };
 
-const char* const knobParameters[] { bodyID, air1ID, clipDrive1ID, punchID, mainID };
-const char* const faderParameters[] { inputID, outputID };
+// Steps a user can count, on the parameters' 0.01 grid.
+using ControlSetting = PluginEditor::ControlSetting;
+const ControlSetting knobSettings[] { { bodyID, "", 1.0, 0.1 },
+                                      { air1ID, "", 0.1, 0.01 },
+                                      { clipDrive1ID, "", 0.5, 0.05 },
+                                      { punchID, "", 0.05, 0.01 },
+                                      { mainID, "", 1.0, 0.1 } };
+const ControlSetting faderSettings[] { { inputID, "dB", 0.5, 0.05 }, { outputID, "dB", 0.5, 0.05 } };
+
+// The chosen size, in percent, as a property of the settings node.
+const juce::Identifier editorSizeProperty { "editorSize" };
+constexpr int designSizePercent = 100;
 
 // Bounds in the background picture's design space, in the order children are placed.
 const juce::Rectangle<int> knobBounds[] { { 361, 876, 245, 247 }, { 1440, 877, 244, 244 }, { 420, 324, 200, 201 },
@@ -46,18 +56,23 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
       buttonImages { images.undoButton, images.deleteButton, images.loadButton, images.saveButton, images.bypassButton },
       menuBox (owner)
 {
+    // Clicks on the background reach the editor, for its context menu.
+    controlLayer.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (controlLayer);
+
     initMainSliders();
     initButtons();
     for (auto& meter : meters)
-        addAndMakeVisible (meter);
+        controlLayer.addAndMakeVisible (meter);
     initIOSliders();
     buttons[bypassButton].toFront (false);
-    addAndMakeVisible (menuBox);
+    controlLayer.addAndMakeVisible (menuBox);
+    controlLayer.addChildComponent (readout);
     startTimer (33);
 
     setResizable (false, false);
     getConstrainer()->setFixedAspectRatio (1.525);
-    setSize (editorWidth, editorHeight);
+    applySize (storedSizePercent());
 }
 
 PluginEditor::~PluginEditor()
@@ -65,24 +80,85 @@ PluginEditor::~PluginEditor()
     stopTimer();
 }
 
+int PluginEditor::storedSizePercent() const
+{
+    const auto& stored = audioProcessor.variableTree.getProperty (editorSizeProperty);
+    for (const auto percent : sizesPercent)
+        if (stored.isInt() && (int) stored == percent)
+            return percent;
+    return designSizePercent;
+}
+
+void PluginEditor::setSizePercent (int percent)
+{
+    audioProcessor.variableTree.setProperty (editorSizeProperty, percent, nullptr);
+    applySize (storedSizePercent());
+}
+
+void PluginEditor::applySize (int percent)
+{
+    if (percent == sizePercent)
+        return;
+    sizePercent = percent;
+    // The controls keep their design layout and are drawn through the scale, so the art and the
+    // text are rendered at the window's own resolution. A host's scale multiplies this one.
+    const auto scale = (float) percent / (float) designSizePercent;
+    controlLayer.setTransform (juce::AffineTransform::scale (scale));
+    setSize (juce::roundToInt ((float) editorWidth * scale), juce::roundToInt ((float) editorHeight * scale));
+}
+
+juce::PopupMenu PluginEditor::createSizeMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Editor size");
+    for (const auto percent : sizesPercent)
+        menu.addItem (juce::String (percent) + " %", true, percent == sizePercent,
+                      [editor = SafePointer<PluginEditor> (this), percent]
+                      {
+                          if (editor != nullptr)
+                              editor->setSizePercent (percent);
+                      });
+    return menu;
+}
+
+void PluginEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        createSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        return;
+    }
+    // A click on the background takes the keyboard from the control that has it.
+    if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        focused->giveAwayKeyboardFocus();
+}
+
 template <typename FilmstripWidget>
-void PluginEditor::initSlider (FilmstripWidget& slider, int filmstripIndex, const char* parameterId, std::unique_ptr<SliderAttachment>& attachment)
+void PluginEditor::initSlider (FilmstripWidget& slider, int filmstripIndex, const ControlSetting& setting,
+                               std::unique_ptr<SliderAttachment>& attachment)
 {
     // Knobs and faders alike react to vertical drags from where they were, without jumping.
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    addAndMakeVisible (slider);
+    slider.setComponentID (setting.parameterId);
+    controlLayer.addAndMakeVisible (slider);
     slider.filmstripIndex = filmstripIndex;
     slider.repaint();
-    attachment = std::make_unique<SliderAttachment> (audioProcessor.treeState, parameterId, slider);
-    // Each drag becomes its own undo step.
+    attachment = std::make_unique<SliderAttachment> (audioProcessor.treeState, setting.parameterId, slider);
+    // Ctrl/Cmd-click returns to the default as a double-click does.
+    slider.setDoubleClickReturnValue (true, slider.getDoubleClickReturnValue(), juce::ModifierKeys::commandModifier);
+    // Each drag, key, wheel notch or typed value becomes its own undo step.
     slider.onDragEnd = [this] { audioProcessor.undoManager.beginNewTransaction(); };
+
+    if (auto* parameter = audioProcessor.treeState.getParameter (setting.parameterId))
+        slider.description = { parameter->getName (64), setting.unit, setting.step, setting.fineStep };
+    readout.watch (slider);
 }
 
 void PluginEditor::initMainSliders()
 {
     for (size_t i = 0; i < mainSliders.size(); ++i)
-        initSlider (mainSliders[i], (int) i, knobParameters[i], mainAttachments[i]);
+        initSlider (mainSliders[i], (int) i, knobSettings[i], mainAttachments[i]);
 }
 
 void PluginEditor::initButtons()
@@ -95,7 +171,7 @@ void PluginEditor::initButtons()
                               image, 1.0f, juce::Colour (0x40ffffff),
                               image, 0.85f, juce::Colour (0x40000000), 0.0f);
         buttons[i].setClickingTogglesState (false);
-        addAndMakeVisible (buttons[i]);
+        controlLayer.addAndMakeVisible (buttons[i]);
     }
     buttons[bypassButton].setClickingTogglesState (true);
     buttons[loadButton].onClick = [this] { menuBox.load(); };
@@ -109,7 +185,7 @@ void PluginEditor::initButtons()
 void PluginEditor::initIOSliders()
 {
     for (size_t i = 0; i < ioSliders.size(); ++i)
-        initSlider (ioSliders[i], (int) i, faderParameters[i], ioAttachments[i]);
+        initSlider (ioSliders[i], (int) i, faderSettings[i], ioAttachments[i]);
 }
 
 void PluginEditor::paint (juce::Graphics& g)
@@ -121,9 +197,10 @@ void PluginEditor::paint (juce::Graphics& g)
 
 void PluginEditor::resized()
 {
-    const auto place = [this] (juce::Component& child, juce::Rectangle<int> design)
+    controlLayer.setBounds (0, 0, editorWidth, editorHeight);
+    const auto place = [] (juce::Component& child, juce::Rectangle<int> design)
     {
-        child.setBounds (scaled (design, getWidth(), getHeight()));
+        child.setBounds (scaled (design, editorWidth, editorHeight));
     };
     for (size_t i = 0; i < mainSliders.size(); ++i)
         place (mainSliders[i], knobBounds[i]);
@@ -140,6 +217,9 @@ void PluginEditor::resized()
 
 void PluginEditor::timerCallback()
 {
+    // A state restored while the editor is open may bring another size.
+    applySize (storedSizePercent());
+
     const float levels[] { audioProcessor.inputLevel.load(), audioProcessor.outputLevel.load() };
     for (size_t i = 0; i < meters.size(); ++i)
     {

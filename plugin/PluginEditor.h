@@ -4,6 +4,7 @@
 #include "widgets/FilmstripSliders.h"
 #include "widgets/ImageSet.h"
 #include "widgets/LevelMeter.h"
+#include "widgets/ValueReadout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,8 +12,9 @@
 
 class PluginProcessor;
 
-// The plug-in window: one fixed picture with five knobs, two faders with meters, the undo,
-// preset and bypass buttons and the preset menu placed on it.
+// The plug-in window: one picture with five knobs, two faders with meters, the undo, preset and
+// bypass buttons and the preset menu placed on it, at one of a few sizes the user picks from the
+// background's context menu. Every size is drawn from the full-resolution art.
 class PluginEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -21,6 +23,26 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // The editor's size in percent of its design size; kept in the instance's settings.
+    static constexpr int sizesPercent[] { 75, 100, 125, 150, 175, 200 };
+    int getSizePercent() const noexcept { return sizePercent; }
+    void setSizePercent (int percent);
+    juce::PopupMenu createSizeMenu();
+
+    // The layer that holds every control, scaled as a whole to the chosen size.
+    juce::Component& getControlLayer() noexcept { return controlLayer; }
+
+    // A control's parameter, its unit, and how far one wheel notch or arrow key moves it (with
+    // Shift, a tenth of that).
+    struct ControlSetting
+    {
+        const char* parameterId;
+        const char* unit;
+        double step;
+        double fineStep;
+    };
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -29,12 +51,16 @@ private:
     void initMainSliders();
     void initButtons();
     void initIOSliders();
+    int storedSizePercent() const;
+    void applySize (int percent);
     template <typename FilmstripWidget>
-    void initSlider (FilmstripWidget& slider, int filmstripIndex, const char* parameterId, std::unique_ptr<SliderAttachment>& attachment);
+    void initSlider (FilmstripWidget& slider, int filmstripIndex, const ControlSetting& setting,
+                     std::unique_ptr<SliderAttachment>& attachment);
 
     // Declaration order is construction order: attachments go before the widgets they bind.
     PluginProcessor& audioProcessor;
     ostrane::gui::widgets::ImageSet images;
+    juce::Component controlLayer;
     std::array<ostrane::gui::widgets::BaseKnob, 5> mainSliders;
     std::array<ostrane::gui::widgets::Fader, 2> ioSliders;
     std::array<std::unique_ptr<SliderAttachment>, 5> mainAttachments;
@@ -44,6 +70,8 @@ private:
     std::vector<juce::Image> buttonImages;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     lumbrel::gui::MenuBox menuBox;
+    ostrane::gui::widgets::ValueReadout readout;
+    int sizePercent = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

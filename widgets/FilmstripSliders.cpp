@@ -13,8 +13,10 @@ std::array<Filmstrip, numStrips> makeStrips (const ImageSet& images, const std::
 } // namespace
 
 template <size_t numStrips>
-FilmstripSlider<numStrips>::FilmstripSlider (std::array<juce::Image ImageSet::*, numStrips> strips, SliderStyle style)
-    : filmstrips (makeStrips (images, strips, std::make_index_sequence<numStrips>()))
+FilmstripSlider<numStrips>::FilmstripSlider (std::array<juce::Image ImageSet::*, numStrips> strips, SliderStyle style,
+                                             FocusShape shape)
+    : ControlSlider (shape),
+      filmstrips (makeStrips (images, strips, std::make_index_sequence<numStrips>()))
 {
     setSliderStyle (style);
     setTextBoxStyle (NoTextBox, false, 0, 0);
@@ -27,6 +29,7 @@ void FilmstripSlider<numStrips>::paint (juce::Graphics& g)
     const auto proportion = (float) valueToProportionOfLength (getValue());
     if (filmstripIndex >= 0 && filmstripIndex < (int) numStrips)
         filmstrips[(size_t) filmstripIndex].drawFrame (g, getWidth(), getHeight(), proportion);
+    paintFocusRing (g);
 }
 
 template class FilmstripSlider<5>;
@@ -34,12 +37,12 @@ template class FilmstripSlider<2>;
 
 BaseKnob::BaseKnob()
     : FilmstripSlider ({ &ImageSet::weightKnob, &ImageSet::airKnob, &ImageSet::heatKnob, &ImageSet::punchKnob, &ImageSet::igniteKnob },
-                       RotaryVerticalDrag)
+                       RotaryVerticalDrag, FocusShape::round)
 {
 }
 
 Fader::Fader()
-    : FilmstripSlider ({ &ImageSet::inputFader, &ImageSet::outputFader }, LinearVertical)
+    : FilmstripSlider ({ &ImageSet::inputFader, &ImageSet::outputFader }, LinearVertical, FocusShape::tall)
 {
 }
 } // namespace ostrane::gui::widgets

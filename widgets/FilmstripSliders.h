@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ControlSlider.h"
 #include "widgets/Filmstrip.h"
 #include "widgets/ImageSet.h"
 
@@ -9,12 +10,12 @@
 
 namespace ostrane::gui::widgets
 {
-// A slider painted as the frame of one of its filmstrips; everything else is the slider's own.
+// A control painted as the frame of one of its filmstrips.
 template <size_t numStrips>
-class FilmstripSlider : public juce::Slider
+class FilmstripSlider : public ControlSlider
 {
 public:
-    FilmstripSlider (std::array<juce::Image ImageSet::*, numStrips> strips, SliderStyle style);
+    FilmstripSlider (std::array<juce::Image ImageSet::*, numStrips> strips, SliderStyle style, FocusShape shape);
 
     void paint (juce::Graphics& g) override;
 

@@ -21,6 +21,11 @@ juce::Font popupMenuFont()
     return juce::Font (EmbeddedTypefaces::get().light).withHeight (15.0f).withExtraKerningFactor (0.15f);
 }
 
+juce::Font controlTextFont()
+{
+    return juce::Font (EmbeddedTypefaces::get().light).withHeight (14.0f);
+}
+
 juce::Font comboBoxFont (float height)
 {
     return juce::Font ("Helvetica", height, juce::Font::bold);

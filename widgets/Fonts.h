@@ -16,6 +16,9 @@ struct EmbeddedTypefaces
 // The preset pop-up menu's text: the embedded Light face, 15 high, slightly spaced.
 juce::Font popupMenuFont();
 
+// The value read-out's and the typed-value field's text: the embedded Light face, 14 high.
+juce::Font controlTextFont();
+
 // The preset name in the combo box: Helvetica bold at the given height.
 juce::Font comboBoxFont (float height);
 } // namespace ostrane::gui::widgets

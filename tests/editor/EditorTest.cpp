@@ -19,12 +19,12 @@ struct EditorTest : ::testing::Test
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
 
-    juce::Component& child (int index) { return *editor->getChildComponent (index); }
+    juce::Component& child (int index) { return *dynamic_cast<PluginEditor&> (*editor).getControlLayer().getChildComponent (index); }
     template <typename Type>
     Type& child (int index) { return dynamic_cast<Type&> (child (index)); }
 
     // Children back to front: knobs 0-4, undo / delete / load / save buttons, the two meters,
-    // the two faders, the bypass button, the preset menu.
+    // the two faders, the bypass button, the preset menu, the value read-out.
     BaseKnob& knob (int slot) { return child<BaseKnob> (slot); }
     juce::ImageButton& button (int slot) { return child<juce::ImageButton> (slot < 4 ? 5 + slot : 13); }
     LevelMeter& meter (int slot) { return child<LevelMeter> (9 + slot); }
@@ -48,7 +48,8 @@ TEST_F (EditorTest, HasTheFixedSizeAndTheChildBoundsOfTheLayout)
     EXPECT_EQ (editor->getHeight(), 520);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1.525);
-    ASSERT_EQ (editor->getNumChildComponents(), 15);
+    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    ASSERT_EQ (dynamic_cast<PluginEditor&> (*editor).getControlLayer().getNumChildComponents(), 16);
 
     const juce::Rectangle<int> expected[] {
         { 140, 339, 95, 96 }, { 558, 340, 94, 94 }, { 163, 125, 77, 78 }, { 552, 125, 78, 78 }, { 297, 188, 197, 199 }, // knobs
@@ -145,4 +146,115 @@ TEST_F (EditorTest, PaintsTheWholeWindow)
             colours.insert (pixel.getARGB());
         }
     EXPECT_GT (colours.size(), 100u);
+}
+
+namespace
+{
+PluginEditor& asPluginEditor (juce::AudioProcessorEditor& editor) { return dynamic_cast<PluginEditor&> (editor); }
+
+// Mean difference of the colour channels of two pictures over an area, in levels of 255.
+double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * area.getWidth() * area.getHeight());
+}
+} // namespace
+
+TEST_F (EditorTest, EverySizeScalesTheEditorAndEveryChildTogether)
+{
+    auto& pluginEditor = asPluginEditor (*editor);
+    std::vector<juce::Rectangle<int>> designBounds;
+    for (int i = 0; i < 15; ++i)
+        designBounds.push_back (child (i).getBounds());
+
+    for (const auto percent : PluginEditor::sizesPercent)
+    {
+        pluginEditor.setSizePercent (percent);
+        const auto scale = percent / 100.0f;
+        EXPECT_EQ (pluginEditor.getSizePercent(), percent);
+        EXPECT_EQ (editor->getWidth(), juce::roundToInt (793 * scale)) << percent;
+        EXPECT_EQ (editor->getHeight(), juce::roundToInt (520 * scale)) << percent;
+        for (int i = 0; i < 15; ++i)
+        {
+            const auto shown = editor->getLocalArea (&child (i), child (i).getLocalBounds().toFloat());
+            const auto expected = designBounds[(size_t) i].toFloat() * scale;
+            EXPECT_NEAR (shown.getX(), expected.getX(), 1.0e-3f) << percent << "% child " << i;
+            EXPECT_NEAR (shown.getY(), expected.getY(), 1.0e-3f) << percent << "% child " << i;
+            EXPECT_NEAR (shown.getWidth(), expected.getWidth(), 1.0e-3f) << percent << "% child " << i;
+            EXPECT_NEAR (shown.getHeight(), expected.getHeight(), 1.0e-3f) << percent << "% child " << i;
+        }
+    }
+}
+
+TEST_F (EditorTest, TheSizeTravelsWithTheStateAndAStateWithoutItOpensAtTheDesignSize)
+{
+    asPluginEditor (*editor).setSizePercent (150);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    PluginProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int) state.getSize());
+    std::unique_ptr<juce::AudioProcessorEditor> reopenedEditor (reopened.createEditor());
+    EXPECT_EQ (asPluginEditor (*reopenedEditor).getSizePercent(), 150);
+    EXPECT_EQ (reopenedEditor->getWidth(), 1190);
+
+    // A project saved before sizes existed, or one holding a size this version does not offer.
+    for (const auto& stored : { juce::var(), juce::var (130), juce::var ("150"), juce::var (1.5e9) })
+    {
+        PluginProcessor other;
+        if (! stored.isVoid())
+            other.variableTree.setProperty ("editorSize", stored, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other.createEditor());
+        EXPECT_EQ (asPluginEditor (*otherEditor).getSizePercent(), 100) << stored.toString();
+        EXPECT_EQ (otherEditor->getWidth(), 793);
+    }
+
+    // A state restored while the editor is open brings its size along at the next tick.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    asPluginEditor (*editor).setSizePercent (75);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    tick();
+    EXPECT_EQ (editor->getWidth(), 1190);
+}
+
+TEST_F (EditorTest, ALargerSizeIsDrawnFromTheFullResolutionArt)
+{
+    zephintest::setPlain (processor, mainID, 37.0f);
+    tick();
+    const auto atDesignSize = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    asPluginEditor (*editor).setSizePercent (200);
+    const auto atDouble = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (atDouble.getBounds(), juce::Rectangle<int> (0, 0, 1586, 1040));
+
+    // The Ignite knob as the art draws it at twice the design size, over the background.
+    ImageSet images;
+    Filmstrip ignite (images.igniteKnob);
+    const auto knobArea = knob (4).getBounds() * 2;
+    juce::Image reference (juce::Image::ARGB, 1586, 1040, true);
+    {
+        juce::Graphics g (reference);
+        g.fillAll (juce::Colour (0xff0c0c0c));
+        g.drawImage (images.background, reference.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.setOrigin (knobArea.getPosition());
+        ignite.drawFrame (g, knobArea.getWidth(), knobArea.getHeight(), 0.37f);
+    }
+
+    // The design-size picture blown up, for comparison: what a resampled editor would show.
+    juce::Image blownUp (juce::Image::ARGB, 1586, 1040, true);
+    {
+        juce::Graphics g (blownUp);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (atDesignSize, blownUp.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    const auto drawn = meanDifference (atDouble, reference, knobArea);
+    const auto resampled = meanDifference (blownUp, reference, knobArea);
+    EXPECT_LT (drawn, 1.0);
+    EXPECT_GT (resampled, 4.0 * drawn);
 }

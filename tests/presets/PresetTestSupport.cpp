@@ -4,13 +4,6 @@
 
 #include <cstdlib>
 
-namespace juce
-{
-// JUCE's own message pump, which its dispatch loops call. The test binaries are built without
-// modal loops, so the public runDispatchLoopUntil is not there.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 TemporaryHome::TemporaryHome()
 {
     if (const auto* current = std::getenv ("HOME"))
@@ -98,14 +91,6 @@ juce::String presetText (const juce::String& rootTag, const std::vector<std::pai
     for (const auto& [name, value] : attributes)
         text << "  <Parameter " << name << "=\"" << value << "\"/>\r\n";
     return text + "</" + rootTag + ">\r\n";
-}
-
-void pumpMessages()
-{
-    // Bounded, so that a message that keeps posting itself fails a test instead of hanging it.
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
 }
 
 void closeModalWindows()

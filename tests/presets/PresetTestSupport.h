@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Desktop.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -55,12 +56,7 @@ struct PresetTest : ::testing::Test
 // A preset document: one Parameter element per attribute, under the given root tag.
 juce::String presetText (const juce::String& rootTag, const std::vector<std::pair<juce::String, juce::String>>& attributes);
 
-// Runs the messages that are already waiting, as the host's message loop would.
-void pumpMessages();
-
 // Closes whatever modal window a test left open.
 void closeModalWindows();
-
-void ignoreXErrors();
 
 void expectValues (const Values& actual, const Values& expected);

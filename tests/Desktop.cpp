@@ -1,0 +1,62 @@
+#include "Desktop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+namespace juce
+{
+// JUCE's own message pump, which its dispatch loops call. The test binaries are built without
+// modal loops, so the public runDispatchLoopUntil is not there.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+// JUCE installs its X error handler only in applications. Under a display without a window
+// manager some window properties are refused, and Xlib's default handler ends the process.
+void ignoreXErrors()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
+
+void parkPointer()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        const auto screen = DefaultScreen (display);
+        XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0, DisplayWidth (display, screen) - 1,
+                      DisplayHeight (display, screen) - 1);
+        XCloseDisplay (display);
+    }
+}
+
+void pumpMessages()
+{
+    // Bounded, so that a message that keeps posting itself fails a test instead of hanging it.
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages();
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages();
+        juce::Thread::sleep (5);
+    }
+    pumpMessages();
+}

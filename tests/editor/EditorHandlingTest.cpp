@@ -1,0 +1,366 @@
+// The editor in a user's hands: shown in a real window under the display, fed pointer, wheel and
+// key events through its window as the windowing layer feeds them.
+#include <gtest/gtest.h>
+
+#include "Desktop.h"
+#include "ProcessorHelpers.h"
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "widgets/ControlSlider.h"
+#include "widgets/ValueReadout.h"
+
+namespace
+{
+using namespace ostrane::gui::widgets;
+
+// Gestures and value changes as a host sees them, one entry per event ("value" once per run of
+// changes).
+struct HostView : juce::AudioProcessorParameter::Listener
+{
+    explicit HostView (PluginProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            parameters.push_back (parameter);
+            parameter->addListener (this);
+        }
+    }
+    ~HostView() override
+    {
+        for (auto* parameter : parameters)
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override
+    {
+        if (events.empty() || events.back() != "value")
+            events.push_back ("value");
+    }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+const Events oneGesture { "begin", "value", "end" };
+
+struct ShownEditor : ::testing::Test
+{
+    PluginProcessor processor;
+    std::unique_ptr<PluginEditor> editor;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+
+    void SetUp() override
+    {
+        ignoreXErrors();
+        parkPointer();
+        editor.reset (dynamic_cast<PluginEditor*> (processor.createEditor()));
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        // The window's own crossing and focus events arrive before the test's.
+        pumpMessagesFor (300);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages();
+        editor.reset();
+    }
+
+    juce::ComponentPeer& peer() { return *editor->getPeer(); }
+    ControlSlider& control (const char* id) { return dynamic_cast<ControlSlider&> (*editor->getControlLayer().findChildWithID (id)); }
+    ValueReadout& readout()
+    {
+        auto& layer = editor->getControlLayer();
+        return dynamic_cast<ValueReadout&> (*layer.getChildComponent (layer.getNumChildComponents() - 1));
+    }
+    float plain (const char* id) { return processor.treeState.getRawParameterValue (id)->load(); }
+    juce::String hostText (const char* id) { return processor.treeState.getParameter (id)->getCurrentValueAsText(); }
+
+    // The centre of a control, in the window's coordinates.
+    juce::Point<float> centreOf (const char* id)
+    {
+        auto& slider = control (id);
+        return editor->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
+    }
+
+    void pointer (juce::Point<float> position, juce::ModifierKeys mods = {})
+    {
+        // Far enough apart that no two clicks make a double-click. The windowing layer keeps the
+        // keyboard's modifiers where the events read them.
+        eventTime += 1000;
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+    void click (juce::Point<float> position, juce::ModifierKeys mods = {})
+    {
+        pointer (position, mods);
+        pointer (position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
+        pointer (position, mods);
+    }
+    // A vertical drag in steps of a pixel, upward for positive distances.
+    void drag (juce::Point<float> from, int pixelsUp, juce::ModifierKeys mods = {})
+    {
+        const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        pointer (from, held);
+        for (int i = 1; i <= std::abs (pixelsUp); ++i)
+            pointer (from.translated (0.0f, (float) (pixelsUp > 0 ? -i : i)), held);
+        pointer (from.translated (0.0f, (float) -pixelsUp), mods);
+    }
+    void wheel (juce::Point<float> position, float deltaY, bool smooth, juce::ModifierKeys mods = {})
+    {
+        eventTime += 1000;
+        juce::ModifierKeys::currentModifiers = mods;
+        juce::MouseWheelDetails details { 0.0f, deltaY, false, smooth, false };
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, eventTime, details);
+        juce::ModifierKeys::currentModifiers = {};
+    }
+    // A key press, and the messages it posts (a text field acts on Return and Escape that way).
+    void key (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0)
+    {
+        peer().handleKeyPress (juce::KeyPress (keyCode, mods, character));
+        pumpMessages();
+    }
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            key ((int) c, {}, c);
+    }
+
+    // Focus on a control without changing it.
+    void focus (const char* id)
+    {
+        click (centreOf (id));
+        ASSERT_TRUE (control (id).hasKeyboardFocus (false)) << id;
+    }
+
+    // What the host's message loop does between events: the parameter state's flush into its
+    // tree, which records the undo steps.
+    void flush() { processor.treeState.copyState(); }
+};
+
+TEST_F (ShownEditor, ReadOutShowsTheHostsTextWhileDraggedAndWhileThePointerRests)
+{
+    // Resting on the Heat knob: after a moment, its name and the host's text.
+    pointer (centreOf (clipDrive1ID));
+    EXPECT_FALSE (readout().isVisible());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return readout().isVisible(); }, 5000));
+    EXPECT_EQ (readout().getText(), "Heat " + hostText (clipDrive1ID));
+    pointer ({ 400.0f, 470.0f }); // the background
+    EXPECT_FALSE (readout().isVisible());
+
+    // Dragging the Input fader: the value as the host shows it, with the unit, gone on release.
+    const auto start = centreOf (inputID);
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    pointer (start, held);
+    pointer (start.translated (0.0f, -20.0f), held);
+    ASSERT_TRUE (readout().isVisible());
+    EXPECT_GT (plain (inputID), 0.0f);
+    EXPECT_EQ (readout().getText(), "Input " + hostText (inputID) + " dB");
+    EXPECT_LE (readout().getBottom(), control (inputID).getY() + control (inputID).getHeight());
+    pointer (start.translated (0.0f, -20.0f));
+    EXPECT_FALSE (readout().isVisible());
+}
+
+TEST_F (ShownEditor, ShiftMakesADragATenthAsFastWithoutAJump)
+{
+    drag (centreOf (mainID), 50);
+    const auto plainMove = plain (mainID);
+    EXPECT_GT (plainMove, 5.0f);
+
+    processor.treeState.getParameter (mainID)->setValueNotifyingHost (0.0f);
+    drag (centreOf (mainID), 50, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (plain (mainID), plainMove / 10.0f, 0.02f);
+
+    // Shift pressed in the middle of a drag: the value carries on from where it was.
+    processor.treeState.getParameter (mainID)->setValueNotifyingHost (0.0f);
+    const auto start = centreOf (mainID);
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    pointer (start, held);
+    pointer (start.translated (0.0f, -30.0f), held);
+    const auto beforeShift = plain (mainID);
+    pointer (start.translated (0.0f, -30.0f), held.withFlags (juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (plain (mainID), beforeShift);
+    pointer (start.translated (0.0f, -40.0f), held.withFlags (juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR (plain (mainID), beforeShift + plainMove / 50.0f, 0.02f);
+    pointer (start.translated (0.0f, -40.0f));
+}
+
+TEST_F (ShownEditor, TheWheelMovesInCountableStepsEachOneGesture)
+{
+    HostView host (processor);
+    const auto heat = centreOf (clipDrive1ID);
+    wheel (heat, 0.2f, false);
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 0.5f);
+    EXPECT_EQ (host.events, oneGesture);
+    wheel (heat, 0.2f, false, juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 0.55f);
+    wheel (heat, -0.9f, false); // a fast spin is still one notch per event
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 0.05f);
+
+    // A touchpad's small deltas add up to a step.
+    wheel (heat, 0.1f, true);
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 0.05f);
+    wheel (heat, 0.12f, true);
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 0.55f);
+}
+
+TEST_F (ShownEditor, KeysStepAFocusedControlAsOneGestureAndOneUndoStepEach)
+{
+    focus (clipDrive1ID);
+    EXPECT_EQ (plain (clipDrive1ID), 0.0f);
+
+    struct Case
+    {
+        int keyCode;
+        juce::ModifierKeys mods;
+        float expected;
+    };
+    const Case cases[] {
+        { juce::KeyPress::upKey, {}, 0.5f },
+        { juce::KeyPress::rightKey, {}, 1.0f },
+        { juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 1.05f },
+        { juce::KeyPress::downKey, {}, 0.55f },
+        { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0.5f },
+        { juce::KeyPress::endKey, {}, 30.0f },
+        { juce::KeyPress::upKey, {}, 30.0f },
+        { juce::KeyPress::homeKey, {}, 0.0f },
+        { juce::KeyPress::upKey, {}, 0.5f },
+        { juce::KeyPress::backspaceKey, {}, 0.0f },
+        { juce::KeyPress::endKey, {}, 30.0f },
+        { juce::KeyPress::deleteKey, {}, 0.0f },
+    };
+    std::vector<float> history { 0.0f };
+    for (const auto& c : cases)
+    {
+        HostView host (processor);
+        key (c.keyCode, c.mods);
+        EXPECT_FLOAT_EQ (plain (clipDrive1ID), c.expected) << c.keyCode;
+        if (c.expected != history.back())
+        {
+            EXPECT_EQ (host.events, oneGesture) << c.keyCode;
+            history.push_back (c.expected);
+        }
+        flush();
+    }
+
+    // The read-out showed the last change, and each change is an undo step.
+    EXPECT_TRUE (readout().isVisible());
+    for (auto value = history.rbegin() + 1; value != history.rend(); ++value)
+    {
+        processor.undoManager.undo();
+        EXPECT_FLOAT_EQ (plain (clipDrive1ID), *value);
+    }
+    // Keys other controls or the host use are left to them.
+    EXPECT_FALSE (control (clipDrive1ID).keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z')));
+}
+
+TEST_F (ShownEditor, CtrlClickReturnsToTheDefaultAsOneGesture)
+{
+    zephintest::setPlain (processor, punchID, 0.7f);
+    HostView host (processor);
+    click (centreOf (punchID), juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (plain (punchID), 0.0f);
+    EXPECT_EQ (host.events, oneGesture);
+}
+
+TEST_F (ShownEditor, TypedValuesAreParsedClampedOrRefused)
+{
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        std::optional<float> expected; // none: refused, the value stays
+    };
+    const Case cases[] {
+        { inputID, "12", 12.0f },   { inputID, "12.5 dB", 12.5f }, { inputID, "-3", -3.0f },  { inputID, "+4.25dB", 4.25f },
+        { inputID, "abc", {} },     { inputID, "1e9", 20.0f },     { inputID, "-40", -30.0f }, { inputID, "", {} },
+        { inputID, "3 dB 4", {} },  { clipDrive1ID, "12", 12.0f }, { clipDrive1ID, "12.5 dB", {} },
+        { punchID, "0.333", 0.33f }, { punchID, "--1", {} },
+    };
+    for (const auto& c : cases)
+    {
+        zephintest::setPlain (processor, c.id, 1.0f);
+        auto& slider = control (c.id);
+        focus (c.id);
+        key (juce::KeyPress::returnKey);
+        ASSERT_TRUE (slider.isValueEntryShowing()) << c.typed;
+        EXPECT_EQ (slider.getValueEntry().getText(), hostText (c.id));
+        EXPECT_TRUE (slider.getValueEntry().hasKeyboardFocus (false));
+
+        HostView host (processor);
+        key (juce::KeyPress::backspaceKey); // the text is selected: this clears it
+        type (c.typed);
+        key (juce::KeyPress::returnKey);
+        if (c.expected)
+        {
+            EXPECT_FLOAT_EQ (plain (c.id), *c.expected) << c.typed;
+            EXPECT_FALSE (slider.isValueEntryShowing()) << c.typed;
+            EXPECT_EQ (host.events, oneGesture) << c.typed;
+            EXPECT_TRUE (slider.hasKeyboardFocus (false)) << c.typed;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (plain (c.id), 1.0f) << c.typed;
+            EXPECT_TRUE (slider.isValueEntryShowing()) << c.typed;
+            EXPECT_TRUE (host.events.empty()) << c.typed;
+            EXPECT_EQ (slider.getValueEntry().findColour (juce::TextEditor::focusedOutlineColourId), juce::Colour (0xffe4472f));
+            key (juce::KeyPress::escapeKey);
+            EXPECT_FALSE (slider.isValueEntryShowing()) << c.typed;
+        }
+    }
+}
+
+TEST_F (ShownEditor, EscapeCancelsATypedValueAndTheRightClickMenuOffersTyping)
+{
+    focus (mainID);
+    key (juce::KeyPress::returnKey);
+    type ("55");
+    key (juce::KeyPress::escapeKey);
+    EXPECT_EQ (plain (mainID), 0.0f);
+    EXPECT_FALSE (control (mainID).isValueEntryShowing());
+
+    pointer (centreOf (mainID), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pointer (centreOf (mainID));
+    pumpMessages();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (plain (mainID), 0.0f);
+}
+
+TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeMenu)
+{
+    pointer ({ 400.0f, 470.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pointer ({ 400.0f, 470.0f });
+    pumpMessages();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+
+    juce::StringArray items;
+    juce::String ticked;
+    const auto menu = editor->createSizeMenu();
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        if (! item.getItem().isSectionHeader)
+        {
+            items.add (item.getItem().text);
+            if (item.getItem().isTicked)
+                ticked = item.getItem().text;
+        }
+    EXPECT_EQ (items.joinIntoString (","), "75 %,100 %,125 %,150 %,175 %,200 %");
+    EXPECT_EQ (ticked, "100 %");
+}
+
+TEST (ParseTypedValue, TakesASignedNumberWithTheControlsUnit)
+{
+    EXPECT_EQ (parseTypedValue (" 7.5 ", ""), 7.5);
+    EXPECT_EQ (parseTypedValue ("-7.5DB", "dB"), -7.5);
+    EXPECT_EQ (parseTypedValue (".5", ""), 0.5);
+    EXPECT_EQ (parseTypedValue ("1e999", ""), std::nullopt);
+    EXPECT_EQ (parseTypedValue ("dB", "dB"), std::nullopt);
+    EXPECT_EQ (parseTypedValue ("7,5", ""), std::nullopt);
+}
+} // namespace
