@@ -1,0 +1,158 @@
+// The plug-in's editor inside a VST3 host: embedded in the host's window under the display,
+// handled through the display's own input events, and watched through the host's parameters.
+#include "Vst3Checks.h"
+
+#include <functional>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+const auto vst3Bundle = vst3checks::bundleUnderTest ("ZEPHIN_VST3_BUNDLE", ZEPHIN_VST3_BUNDLE);
+
+constexpr auto igniteId = "1065911444";
+
+bool pumpUntil (const std::function<bool()>& condition, int rounds = 600)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        if (condition())
+            return true;
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+    return condition();
+}
+
+// Gestures and values as the host receives them from the plug-in's controller.
+struct HostGestures : juce::AudioProcessorParameter::Listener
+{
+    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostGestures() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override
+    {
+        if (events.empty() || events.back() != "value")
+            events.push_back ("value");
+    }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::vector<std::string> events;
+};
+
+// Real input through the display's test extension: the server delivers it to whatever window is
+// under the pointer, or has the keyboard, exactly as a user's mouse and keys.
+struct InputEvents
+{
+    InputEvents() : display (XOpenDisplay (nullptr)) {}
+    ~InputEvents()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // A click of a button (4 and 5 are the wheel's notches) at a point of a window.
+    void button (Window window, unsigned int button, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XFlush (display);
+    }
+
+    void key (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XFlush (display);
+    }
+
+    ::Display* display;
+};
+
+// The instance's state as the host stores it, with the editor's size changed inside the plug-in's
+// own block (the settings node of its value tree), the wrapper's trailer kept.
+juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin, int percent)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml->getChildByName ("IComponent");
+
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding (component->getAllSubText());
+    juce::MemoryInputStream input (decoded, false);
+    auto tree = juce::ValueTree::readFromStream (input);
+    tree.getChildWithName ("Variables").setProperty ("editorSize", percent, nullptr);
+
+    juce::MemoryOutputStream encoded;
+    tree.writeToStream (encoded);
+    encoded.write (static_cast<const char*> (decoded.getData()) + input.getPosition(), decoded.getSize() - (size_t) input.getPosition());
+    component->deleteAllTextElements();
+    component->addTextElement (encoded.getMemoryBlock().toBase64Encoding());
+
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return changed;
+}
+} // namespace
+
+TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFollowsTheSize)
+{
+    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+    auto plugin = vst3checks::loadVst3 (vst3Bundle, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto* ignite = vst3checks::parameterWithId (*plugin, igniteId);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 793; }));
+
+    InputEvents display;
+    ASSERT_NE (display.display, nullptr);
+    const auto hostWindow = (Window) editor->getPeer()->getNativeHandle();
+
+    // The Ignite knob's centre: one wheel notch up, then a click and the up arrow.
+    const int knobX = 297 + 98, knobY = 188 + 99;
+    {
+        HostGestures host (*ignite);
+        display.button (hostWindow, Button4, knobX, knobY);
+        ASSERT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; }));
+        EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "value", "end" }));
+        EXPECT_NEAR (ignite->getValue(), 0.01f, 1.0e-6f);
+    }
+    {
+        display.button (hostWindow, Button1, knobX, knobY);
+        pumpUntil ([] { return false; }, 60); // the click settles
+        HostGestures host (*ignite);
+        display.key (XK_Up);
+        ASSERT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; }));
+        EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "value", "end" }));
+        EXPECT_NEAR (ignite->getValue(), 0.02f, 1.0e-6f);
+    }
+
+    // A project restored with the editor at 150 %: the plug-in asks the host for room, and the
+    // host's window follows.
+    const auto state = stateWithEditorSize (*plugin, 150);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1190 && editor->getHeight() == 780; }))
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    editor.reset();
+}
