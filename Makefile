@@ -92,11 +92,13 @@ test-windows: build windows
 fuzz: build-sanitizers
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
-# The editor as users see it, for the README: a temporary home keeps the preset folder out of yours.
+# The editor as users see it, for the README, at its design size and at 150 % with a value
+# read-out showing: a temporary home keeps the preset folder out of yours.
 screenshot: build
-	@home=$$(mktemp -d) && HOME=$$home $(XVFB) $(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png; \
+	@home=$$(mktemp -d) && HOME=$$home $(XVFB) sh -c '$(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png && \
+	    $(BUILD_DIR)/tools/screenshot/zephin-screenshot --size 150 --readout docs/editor-150.png'; \
 	    status=$$?; rm -rf $$home; exit $$status
-	@echo "Wrote docs/editor.png"
+	@echo "Wrote docs/editor.png and docs/editor-150.png"
 
 # What every factory preset does, and the aliasing beside Calf's LV2 saturators: docs/presets.md
 # and its pictures, measured through the build's zephin-render (and lv2apply).

@@ -22,6 +22,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // Shows the label for a control until the pointer or a drag hides it.
+    void show (ControlSlider& control);
+
     ControlSlider* getShownControl() const noexcept { return shown; }
     const juce::String& getText() const noexcept { return text; }
 
@@ -41,7 +44,6 @@ private:
     };
 
     ControlSlider* controlFor (const juce::MouseEvent& e) const;
-    void show (ControlSlider& control);
     void hide();
     void sliderValueChanged (juce::Slider* slider) override;
     void timerCallback() override;

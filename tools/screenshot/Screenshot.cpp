@@ -1,20 +1,41 @@
-// zephin-screenshot: paints the real editor, as a host would show it at its fixed size, into a
-// PNG file: the "MIX FINISHER" preset chosen and music playing, so the meters move.
-// Usage: zephin-screenshot OUTPUT.png
+// zephin-screenshot: paints the real editor, as a host shows it, into a PNG file: the
+// "MIX FINISHER" preset chosen and music playing, so the meters move. Optionally at another of
+// the editor's sizes, and with the Heat knob's value read-out showing.
+// Usage: zephin-screenshot [--size PERCENT] [--readout] OUTPUT.png
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetLibrary.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const juce::StringArray args (argv + 1, argc - 1);
+    auto size = 100;
+    auto readout = false;
+    juce::String output;
+    for (int i = 0; i < args.size(); ++i)
     {
-        std::cerr << "usage: zephin-screenshot OUTPUT.png\n";
+        if (args[i] == "--size" && i + 1 < args.size())
+            size = args[++i].getIntValue();
+        else if (args[i] == "--readout")
+            readout = true;
+        else if (output.isEmpty() && ! args[i].startsWith ("-"))
+            output = args[i];
+        else
+            output = {};
+    }
+    const auto& sizes = PluginEditor::sizesPercent;
+    if (output.isEmpty() || std::find (std::begin (sizes), std::end (sizes), size) == std::end (sizes))
+    {
+        std::cerr << "usage: zephin-screenshot [--size 75|100|125|150|175|200] [--readout] OUTPUT.png\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (output);
 
     PluginProcessor processor;
     const juce::String presetName ("MIX FINISHER");
@@ -37,9 +58,17 @@ int main (int argc, char* argv[])
         processor.processBlock (block, midi);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
-        timer->timerCallback();
+    std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditor()));
+    dynamic_cast<juce::Timer&> (*editor).timerCallback();
+    editor->setSizePercent (size);
+    if (readout)
+    {
+        auto& layer = editor->getControlLayer();
+        auto* heat = dynamic_cast<ostrane::gui::widgets::ControlSlider*> (layer.findChildWithID (clipDrive1ID));
+        for (auto* child : layer.getChildren())
+            if (auto* label = dynamic_cast<ostrane::gui::widgets::ValueReadout*> (child); label != nullptr && heat != nullptr)
+                label->show (*heat);
+    }
     const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
     file.deleteFile();
