@@ -4,8 +4,9 @@
 
 #include <functional>
 
+#include <dlfcn.h>
+
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace juce
@@ -50,37 +51,87 @@ struct HostGestures : juce::AudioProcessorParameter::Listener
 };
 
 // Real input through the display's test extension: the server delivers it to whatever window is
-// under the pointer, or has the keyboard, exactly as a user's mouse and keys.
-struct InputEvents
+// under the pointer, or has the keyboard, exactly as a user's mouse and keys. The libraries are
+// opened here, as JUCE opens X11, so that the host program itself needs none of them (it also
+// runs in bare Debian roots, where only its other tests are run).
+class InputEvents
 {
-    InputEvents() : display (XOpenDisplay (nullptr)) {}
+public:
+    InputEvents()
+        : x11 (dlopen ("libX11.so.6", RTLD_NOW)),
+          xtst (dlopen ("libXtst.so.6", RTLD_NOW))
+    {
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+        load (x11, openDisplay, "XOpenDisplay");
+        load (x11, closeDisplay, "XCloseDisplay");
+        load (x11, setErrorHandler, "XSetErrorHandler");
+        load (x11, translateCoordinates, "XTranslateCoordinates");
+        load (x11, keysymToKeycode, "XKeysymToKeycode");
+        load (x11, flush, "XFlush");
+        load (xtst, fakeMotion, "XTestFakeMotionEvent");
+        load (xtst, fakeButton, "XTestFakeButtonEvent");
+        load (xtst, fakeKey, "XTestFakeKeyEvent");
+        if (openDisplay != nullptr && closeDisplay != nullptr && setErrorHandler != nullptr && translateCoordinates != nullptr
+            && keysymToKeycode != nullptr && flush != nullptr && fakeMotion != nullptr && fakeButton != nullptr && fakeKey != nullptr)
+        {
+            // JUCE installs its X error handler only in applications; without a window manager
+            // some window properties are refused, and Xlib's default handler would end the test.
+            setErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+            display = openDisplay (nullptr);
+        }
+    }
+
     ~InputEvents()
     {
         if (display != nullptr)
-            XCloseDisplay (display);
+            closeDisplay (display);
+        for (auto* library : { xtst, x11 })
+            if (library != nullptr)
+                dlclose (library);
     }
+
+    bool isReady() const { return display != nullptr; }
 
     // A click of a button (4 and 5 are the wheel's notches) at a point of a window.
     void button (Window window, unsigned int button, int x, int y)
     {
         int rootX = 0, rootY = 0;
         Window child = 0;
-        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent (display, button, True, CurrentTime);
-        XTestFakeButtonEvent (display, button, False, CurrentTime);
-        XFlush (display);
+        translateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        fakeMotion (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+        fakeButton (display, button, True, CurrentTime);
+        fakeButton (display, button, False, CurrentTime);
+        flush (display);
     }
 
     void key (KeySym symbol)
     {
-        const auto code = XKeysymToKeycode (display, symbol);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
+        const auto code = keysymToKeycode (display, symbol);
+        fakeKey (display, code, True, CurrentTime);
+        fakeKey (display, code, False, CurrentTime);
+        flush (display);
     }
 
-    ::Display* display;
+private:
+    template <typename Function>
+    static void load (void* library, Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function> (dlsym (library, name));
+    }
+
+    void* x11;
+    void* xtst;
+    ::Display* display = nullptr;
+    ::Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (::Display*) = nullptr;
+    XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
+    Bool (*translateCoordinates) (::Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    KeyCode (*keysymToKeycode) (::Display*, KeySym) = nullptr;
+    int (*flush) (::Display*) = nullptr;
+    int (*fakeMotion) (::Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (::Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeKey) (::Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 
 // The instance's state as the host stores it, with the editor's size changed inside the plug-in's
@@ -112,7 +163,8 @@ juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin, int pe
 
 TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFollowsTheSize)
 {
-    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+    InputEvents display;
+    ASSERT_TRUE (display.isReady()) << "no display, or no X11 and XTest libraries";
     auto plugin = vst3checks::loadVst3 (vst3Bundle, 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     auto* ignite = vst3checks::parameterWithId (*plugin, igniteId);
@@ -124,8 +176,6 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
     editor->setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 793; }));
 
-    InputEvents display;
-    ASSERT_NE (display.display, nullptr);
     const auto hostWindow = (Window) editor->getPeer()->getNativeHandle();
 
     // The Ignite knob's centre: one wheel notch up, then a click and the up arrow.
