@@ -2,6 +2,8 @@
 
 #include "widgets/Fonts.h"
 
+#include <cmath>
+
 namespace ostrane::gui::widgets
 {
 namespace

@@ -2,6 +2,8 @@
 
 #include "widgets/Fonts.h"
 
+#include <utility>
+
 namespace ostrane::gui::widgets
 {
 namespace
