@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The LV2 plug-in's ports, as its description publishes them and its instance connects them.
+namespace zephin::lv2
+{
+inline constexpr uint32_t audioInputs[] { 0, 1 };
+inline constexpr uint32_t audioOutputs[] { 2, 3 };
+inline constexpr int numChannels = 2;
+
+// One control input per parameter, in the processor's parameter order, symbols the parameter ids.
+inline constexpr uint32_t firstParameterPort = 4;
+inline constexpr int numParameters = 8;
+
+// The host's bypass (lv2:enabled: 1 runs, 0 bypasses) and the latency report.
+inline constexpr uint32_t enabledPort = firstParameterPort + numParameters;
+inline constexpr uint32_t latencyPort = enabledPort + 1;
+inline constexpr uint32_t numPorts = latencyPort + 1;
+
+// ZEPHIN_LV2_URI comes from the build description, where the tests find it too.
+inline constexpr const char* pluginUri = ZEPHIN_LV2_URI;
+inline constexpr const char* uiUri = ZEPHIN_LV2_URI ":UI";
+// The processor's whole state, as one chunk of bytes.
+inline constexpr const char* stateKeyUri = ZEPHIN_LV2_URI "#state";
+// Where the bundles before this one kept the same bytes, as text.
+inline constexpr const char* earlierStateKeyUri = ZEPHIN_LV2_URI ":StateString";
+} // namespace zephin::lv2
