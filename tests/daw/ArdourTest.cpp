@@ -40,14 +40,9 @@ const Format formats[] { { "VST3", ZEPHIN_VST3_BUNDLE, true }, { "LV2", ZEPHIN_L
 
 void PrintTo (const Format& format, std::ostream* os) { *os << format.type; }
 
-// Ardour names a VST3 control after its parameter and runs it from 0 to 1; an LV2 control after
-// the parameter's property, in the parameter's own units.
-juce::String controlName (const Format& format, PluginProcessor& processor, const char* id)
-{
-    if (format.isVst3)
-        return processor.treeState.getParameter (id)->getName (64);
-    return juce::String ("property-") + ZEPHIN_LV2_URI + ":" + id;
-}
+// Ardour names a control after its parameter; a VST3 control runs from 0 to 1, an LV2 control in
+// the parameter's own units.
+juce::String controlName (PluginProcessor& processor, const char* id) { return processor.treeState.getParameter (id)->getName (64); }
 
 float controlValue (const Format& format, PluginProcessor& processor, const Setting& setting)
 {
@@ -209,49 +204,18 @@ juce::StringArray valuesOf (const juce::String& output, const juce::String& key)
     return values;
 }
 
-// The plain values of the settings as the reloaded session's VST3 controls show them.
-std::map<juce::String, float> settingsFromControls (PluginProcessor& processor, const juce::String& output)
+// The plain values of the settings as the reloaded session's own controls show them.
+std::map<juce::String, float> settingsFromControls (const Format& format, PluginProcessor& processor, const juce::String& output)
 {
     std::map<juce::String, float> controls, values;
     for (const auto& control : valuesOf (output, "control"))
         controls[control.upToLastOccurrenceOf ("=", false, false)] = control.fromLastOccurrenceOf ("=", false, false).getFloatValue();
     for (const auto& setting : settings)
         if (auto* parameter = processor.treeState.getParameter (setting.id); controls.count (parameter->getName (64)) == 1)
-            values[setting.id] = parameter->convertFrom0to1 (controls[parameter->getName (64)]);
-    return values;
-}
-
-// Ardour 7.3 passes LV2 property values to a plug-in but never reads them back (its controls show
-// 0 after a reload), so these are read from the state that the reloaded plug-in gave Ardour to
-// save with a snapshot: a folder per plug-in and save, named in the snapshot.
-std::map<juce::String, float> settingsFromLv2State (const juce::File& session, const juce::String& snapshot)
-{
-    std::function<juce::File (const juce::XmlElement&)> stateFile = [&] (const juce::XmlElement& element)
-    {
-        if (element.hasTagName ("Processor") && element.getStringAttribute ("type") == "lv2" && element.getChildByName ("lv2") != nullptr)
-            return session.getChildFile ("plugins/" + element.getStringAttribute ("id"))
-                .getChildFile (element.getChildByName ("lv2")->getStringAttribute ("state-dir"))
-                .getChildFile ("state.ttl");
-        for (auto* child : element.getChildIterator())
-            if (const auto file = stateFile (*child); file != juce::File())
-                return file;
-        return juce::File();
-    };
-    const auto document = juce::parseXML (session.getChildFile (snapshot + ".ardour"));
-    if (document == nullptr)
-        return {};
-    // JUCE's LV2 wrapper keeps the processor's state as one base-64 string.
-    const auto state = stateFile (*document).loadFileAsString()
-                           .fromFirstOccurrenceOf (juce::String (ZEPHIN_LV2_URI) + ":StateString> \"", false, false)
-                           .upToFirstOccurrenceOf ("\"", false, false);
-    juce::MemoryBlock block;
-    if (state.isEmpty() || ! block.fromBase64Encoding (state))
-        return {};
-    PluginProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    std::map<juce::String, float> values;
-    for (const auto& setting : settings)
-        values[setting.id] = restored.treeState.getParameter (setting.id)->convertFrom0to1 (restored.treeState.getParameter (setting.id)->getValue());
+        {
+            const auto shown = controls[parameter->getName (64)];
+            values[setting.id] = format.isVst3 ? parameter->convertFrom0to1 (shown) : shown;
+        }
     return values;
 }
 } // namespace
@@ -279,16 +243,16 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
     const auto session = folder.getChildFile ("session");
     juce::StringArray arguments { "make", session.getFullPathName(), "session", format.type, "ZEPHIN", juce::String (length) };
     for (const auto& setting : settings)
-        arguments.add (controlName (format, processor, setting.id) + "=" + juce::String (controlValue (format, processor, setting), 7));
+        arguments.add (controlName (processor, setting.id) + "=" + juce::String (controlValue (format, processor, setting), 7));
     const auto sources = valuesOf (runSessionStep (arguments), "source");
     ASSERT_EQ (sources.size(), 2) << "the region's files";
     auto input = programme();
     for (int channel = 0; channel < 2; ++channel)
         writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length));
 
-    // 2. Reloaded, the plug-in has its settings back; 4. Ardour sees its latency.
+    // 2. Reloaded, Ardour's own controls show the settings; 4. Ardour sees its latency.
     const auto reloaded = runSessionStep ({ "reload", session.getFullPathName(), "session", "bypassed" });
-    const auto restored = format.isVst3 ? settingsFromControls (processor, reloaded) : settingsFromLv2State (session, "bypassed");
+    const auto restored = settingsFromControls (format, processor, reloaded);
     for (const auto& setting : settings)
     {
         ASSERT_EQ (restored.count (setting.id), 1u) << setting.id << " not found after\n" << reloaded;

@@ -151,40 +151,95 @@ TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
     folder.deleteRecursively();
 }
 
-TEST (Lv2Bundle, Lv2InfoDescribesThePluginWithItsEightParameters)
+// Runs a program with the bundle's folder as the only LV2 folder beside the specifications.
+juce::String runLv2Tool (juce::StringArray arguments)
 {
-    const auto runLv2info = [] (juce::StringArray arguments)
-    {
-        arguments.insert (0, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName());
-        arguments.insert (0, "env");
-        arguments.insert (2, "lv2info");
-        arguments.add (ZEPHIN_LV2_URI);
-        juce::ChildProcess lv2info;
-        EXPECT_TRUE (lv2info.start (arguments));
-        const auto output = lv2info.readAllProcessOutput();
-        lv2info.waitForProcessToFinish (60000);
-        EXPECT_EQ (lv2info.getExitCode(), 0u) << output;
-        return output;
+    arguments.insert (0, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName() + ":/usr/lib/lv2");
+    arguments.insert (0, "env");
+    juce::ChildProcess tool;
+    EXPECT_TRUE (tool.start (arguments)) << arguments.joinIntoString (" ");
+    const auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (120000);
+    EXPECT_EQ (tool.getExitCode(), 0u) << arguments.joinIntoString (" ") << "\n" << output;
+    return output;
+}
+
+TEST (Lv2Bundle, LilvSeesTheControlPortsAndTheDescriptionValidates)
+{
+    const auto output = runLv2Tool ({ "lv2info", ZEPHIN_LV2_URI });
+    for (const auto* line : { "Name:              ZEPHIN", "Class:             Distortion Plugin", "Author:            Quorrel",
+                              "Has latency:       yes, reported by port 13" })
+        EXPECT_TRUE (output.contains (line)) << line << "\n" << output;
+
+    // Each parameter a control input named and ranged as the processor has it, in its order.
+    const std::tuple<const char*, const char*, const char*> ports[] {
+        { "inputID", "Input", "-30.000000" },   { "bodyID", "Weight", "0.000000" }, { "mainID", "Ignite", "0.000000" },
+        { "punchID", "Punch", "0.000000" },     { "outputID", "Output", "-30.000000" }, { "air1ID", "Air", "0.000000" },
+        { "clipDrive1ID", "Heat", "0.000000" }, { "bypassID", "Bypass", "0.000000" },   { "enabled", "Enabled", "0.000000" },
     };
+    for (size_t i = 0; i < std::size (ports); ++i)
+    {
+        const auto& [symbol, name, minimum] = ports[i];
+        const auto port = output.fromFirstOccurrenceOf ("Port " + juce::String (4 + (int) i) + ":", false, false)
+                              .upToFirstOccurrenceOf ("Port ", false, false);
+        EXPECT_TRUE (port.contains ("ControlPort") && port.contains ("InputPort")) << symbol << port;
+        EXPECT_TRUE (port.contains ("Symbol:      " + juce::String (symbol))) << symbol << port;
+        EXPECT_TRUE (port.contains ("Name:        " + juce::String (name))) << symbol << port;
+        EXPECT_TRUE (port.contains ("Minimum:     " + juce::String (minimum))) << symbol << port;
+    }
+    EXPECT_TRUE (output.contains ("HOT TAPE")) << "the factory presets as LV2 presets\n" << output;
 
-    const auto output = runLv2info ({});
-    EXPECT_TRUE (output.contains ("Name:              ZEPHIN")) << output;
-    EXPECT_TRUE (output.contains ("Author:            Quorrel")) << output;
-    EXPECT_TRUE (output.contains ("Has latency:       yes")) << output;
+    juce::StringArray validate { "lv2_validate" };
+    for (const auto& file : lv2Bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+        validate.add (file.getFullPathName());
+    const auto validation = runLv2Tool (validate);
+    EXPECT_TRUE (validation.contains ("Found 0 errors")) << validation;
+}
 
-    const juce::TemporaryFile description (".ttl");
-    runLv2info ({ "-p", description.getFile().getFullPathName() });
-    // The parameters are LV2 patch properties, which lv2info writes out with the description.
-    const auto turtle = description.getFile().loadFileAsString();
-    const auto writable = turtle.fromFirstOccurrenceOf ("<http://lv2plug.in/ns/ext/patch#writable>", false, false)
-                              .upToFirstOccurrenceOf (";", false, false);
-    juce::StringArray listed;
-    listed.addTokens (writable.removeCharacters ("<> \t\r\n"), ",", "");
-    listed.sort (false);
-    juce::StringArray expected;
-    for (const auto* id : { "air1ID", "bodyID", "bypassID", "clipDrive1ID", "inputID", "mainID", "outputID", "punchID" })
-        expected.add (juce::String (ZEPHIN_LV2_URI) + ":" + id);
-    EXPECT_EQ (listed, expected) << writable;
+// lilv's lv2apply runs the plug-in one sample per call, with the controls given on its command
+// line and nothing else (no URID map, no options). It starts from the defaults and glides to the
+// settings over the silent lead-in; zephin-render starts settled. After the lead-in both keep the
+// latency and give the same samples.
+TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto leadIn = (int) hostRate;
+    {
+        juce::AudioBuffer<float> audio (2, leadIn + (int) hostRate * 2);
+        audio.clear();
+        const auto material = programme ((int) hostRate * 2);
+        for (int c = 0; c < 2; ++c)
+            audio.copyFrom (c, leadIn, material, c, 0, material.getNumSamples());
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+    const auto settings = juce::StringArray::fromTokens (ZEPHIN_RENDER_SETTINGS, " ", "");
+    juce::StringArray render { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER), "--quiet",
+                               "--keep-latency", "--bits", "32" };
+    juce::StringArray apply { "lv2apply", "-i", folder.getChildFile ("input.wav").getFullPathName(), "-o",
+                              folder.getChildFile ("lv2apply.wav").getFullPathName() };
+    for (const auto& setting : settings)
+    {
+        render.addArray ({ "--set", setting });
+        apply.addArray ({ "-c", setting.upToFirstOccurrenceOf ("=", false, false), setting.fromFirstOccurrenceOf ("=", false, false) });
+    }
+    render.addArray ({ folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("reference.wav").getFullPathName() });
+    apply.add (ZEPHIN_LV2_URI);
+    runLv2Tool (render);
+    runLv2Tool (apply);
+
+    double rate = 0.0, referenceRate = 0.0;
+    const auto applied = vst3checks::readWav (folder.getChildFile ("lv2apply.wav"), rate);
+    const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"), referenceRate);
+    ASSERT_EQ (rate, hostRate);
+    ASSERT_EQ (applied.getNumSamples(), reference.getNumSamples());
+    EXPECT_LT (largestDifference (applied, reference, leadIn, reference.getNumSamples()), 1.0e-5f);
+    EXPECT_GT (largestOver (leadIn, reference.getNumSamples(), [&] (int c, int i) { return std::abs (reference.getSample (c, i)); }), 0.1f);
+    folder.deleteRecursively();
 }
 
 // Another plug-in's damage mid-stream: a burst of samples that are not numbers, infinite, or
