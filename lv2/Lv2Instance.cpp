@@ -157,6 +157,8 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         return LV2_STATE_ERR_NO_PROPERTY;
     }
 
+    // The parameter state compares what it restores with what it last heard of each parameter.
+    publishPortValues();
     {
         const FollowingHost following (followingHost);
         processor.setStateInformation (state.getData(), (int) state.getSize());

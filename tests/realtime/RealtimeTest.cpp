@@ -2,8 +2,10 @@
 // processor is prepared: everything the audio thread does here is counted.
 #include <gtest/gtest.h>
 
-#include "plugin/ParameterIds.h"
+#include "Lv2Features.h"
 #include "ProcessorHelpers.h"
+#include "lv2/Lv2Instance.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
 #include <atomic>
@@ -163,4 +165,51 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
         EXPECT_EQ (locks.load(), 0) << channels << " channel(s)";
         EXPECT_EQ (logger.messages.load(), 0);
     }
+}
+
+// The LV2 instance's run: the host's control ports read and applied, the host's bypass and the
+// latency port, buffers in place or apart, blocks of any length up to the announced one.
+TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
+{
+    using namespace zephin::lv2;
+    UridMap map;
+    Instance instance (48000.0, 512, &map.feature);
+    std::array<float, numParameters> controls {};
+    float enabledValue = 1.0f, latencyValue = -1.0f;
+    juce::AudioBuffer<float> in (2, 512), out (2, 512);
+    for (uint32_t p = 0; p < (uint32_t) numParameters; ++p)
+        instance.connect (firstParameterPort + p, &controls[p]);
+    instance.connect (enabledPort, &enabledValue);
+    instance.connect (latencyPort, &latencyValue);
+    instance.activate();
+    allocations = 0;
+    locks = 0;
+
+    juce::Random random (7);
+    const uint32_t lengths[] { 512, 1, 333, 64, 0, 511 };
+    for (int block = 0; block < 300; ++block)
+    {
+        const auto& s = settings[(size_t) block % std::size (settings)];
+        controls[(size_t) block % std::size (settings)] = s.min + random.nextFloat() * (s.max - s.min);
+        enabledValue = block % 100 >= 60 && block % 100 < 80 ? 0.0f : 1.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                in.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        // In place every other block, as some hosts run their plug-ins.
+        auto& output = block % 2 == 0 ? in : out;
+        for (int c = 0; c < 2; ++c)
+        {
+            instance.connect (audioInputs[c], in.getWritePointer (c));
+            instance.connect (audioOutputs[c], output.getWritePointer (c));
+        }
+        watching = true;
+        instance.run (lengths[(size_t) block % std::size (lengths)]);
+        watching = false;
+        if (block % 10 == 0)
+            instance.publishPortValues(); // the message thread, between blocks
+    }
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+    EXPECT_GT (latencyValue, 0.0f);
+    instance.deactivate();
 }
