@@ -231,6 +231,8 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
     apply.add (ZEPHIN_LV2_URI);
     runLv2Tool (render);
     runLv2Tool (apply);
+    for (const auto* name : { "reference.wav", "lv2apply.wav" })
+        ASSERT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
 
     double rate = 0.0, referenceRate = 0.0;
     const auto applied = vst3checks::readWav (folder.getChildFile ("lv2apply.wav"), rate);

@@ -10,10 +10,13 @@ cd /scratch
 step() { echo "== $*"; }
 fail() { echo "in-debian-root: $*" >&2; exit 1; }
 
-# The plug-in on a stereo file through an LV2 host of this release's lilv. $1 = LV2 search path.
+# The plug-in through this release's lv2apply (lilv-utils), with the controls on its command
+# line: the same samples as the installed zephin-render. $1 = the folder that holds ZEPHIN.lv2,
+# $2 = the zephin-render installed with it.
 play_lv2() {
-    LV2_PATH=$1 /scratch/zephin-lv2-cpu -s 1 -n 1 https://quorrel.com/plugins/zephin mainID=60 clipDrive1ID=12 \
-        || fail "the LV2 host could not run the plug-in from $1"
+    ZEPHIN_LV2_BUNDLE=$1/ZEPHIN.lv2 ZEPHIN_RENDER=$2 ./zephin-host-tests \
+        --gtest_filter='Lv2Bundle.Lv2applyRendersTheSameSamplesAsZephinRender' \
+        || fail "lv2apply did not render the plug-in from $1 as zephin-render does"
 }
 
 case $1 in
@@ -24,12 +27,12 @@ package)
     dpkg-query -L zephin | sort > installed-files
 
     step "the installed VST3, loaded by the host test with this release's libraries"
-    apt-get install -y -q --no-install-recommends $(cat host-test-packages) >/dev/null
+    apt-get install -y -q --no-install-recommends $(cat host-test-packages) lilv-utils >/dev/null
     ZEPHIN_VST3_BUNDLE=/usr/lib/vst3/ZEPHIN.vst3 ZEPHIN_RENDER=/usr/bin/zephin-render ./zephin-host-tests \
         --gtest_filter='Vst3Bundle.ScansAsOneEffectWithItsIdentity:Vst3Bundle.RendersTheSameSamplesAsZephinRender'
 
-    step "the installed LV2, run by a host on this release's lilv"
-    play_lv2 /usr/lib/lv2
+    step "the installed LV2, run by this release's lv2apply"
+    play_lv2 /usr/lib/lv2 /usr/bin/zephin-render
 
     step "the installed zephin-render writes and reads FLAC"
     zephin-render --quiet --preset "HOT TAPE" input.wav output.flac
@@ -71,7 +74,7 @@ archive)
 
     step "the user's zephin-render and LV2"
     as_user "~/.local/bin/zephin-render --quiet --preset 'WARM MASTER' /scratch/input.wav ~/rendered.flac && rm ~/rendered.flac"
-    play_lv2 "$home/.lv2"
+    play_lv2 "$home/.lv2" "$home/.local/bin/zephin-render"
 
     step "install.sh --uninstall leaves the home as it was"
     as_user "$installer --uninstall"
@@ -82,7 +85,7 @@ archive)
     "$installer" --system > /dev/null
     [ -f /usr/local/lib/vst3/ZEPHIN.vst3/Contents/x86_64-linux/ZEPHIN.so ] && [ -x /usr/local/bin/zephin-render ] \
         || fail "install.sh --system did not put the files under /usr/local"
-    play_lv2 /usr/local/lib/lv2
+    play_lv2 /usr/local/lib/lv2 /usr/local/bin/zephin-render
     "$installer" --system --uninstall > /dev/null
     find /usr/local | sort | diff /tmp/usr-local-before - || fail "--system --uninstall left /usr/local changed"
     ;;

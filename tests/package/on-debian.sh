@@ -2,15 +2,15 @@
 # Installs what users get into a minimal root of a Debian release (made once per build tree and
 # kept unchanged, see debian-root.sh) and runs in-debian-root.sh's steps there, in one scratch
 # layer that is gone afterwards.
-# Usage: on-debian.sh SUITE ROOT SCRATCH "STEP..." PACKAGE.deb ARCHIVE.tar.gz HOST_TEST LV2_HOST DEMO_CLIP_TOOL
+# Usage: on-debian.sh SUITE ROOT SCRATCH "STEP..." PACKAGE.deb ARCHIVE.tar.gz HOST_TEST DEMO_CLIP_TOOL
 set -eu
-suite=$1 root=$2 scratch=$3 steps=$4 deb=$5 archive=$6 host_test=$7 lv2_host=$8 democlip=$9
+suite=$1 root=$2 scratch=$3 steps=$4 deb=$5 archive=$6 host_test=$7 democlip=$8
 here=$(cd "$(dirname "$0")" && pwd)
 
 "$here/debian-root.sh" make "$suite" "$root"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-cp "$deb" "$archive" "$host_test" "$lv2_host" "$here/in-debian-root.sh" "$scratch/"
+cp "$deb" "$archive" "$host_test" "$here/in-debian-root.sh" "$scratch/"
 "$democlip" "$scratch/input.wav" > /dev/null
 # What the test host needs beside the package's own dependencies, by this release's names.
 packages=
