@@ -4,7 +4,7 @@
 --   Builds a session with one stereo track running the plug-in (TYPE as in ARDOUR.PluginType),
 --   sets its controls (in Ardour's units) and saves it. Prints "source <path>" for each channel
 --   of the track's region: Ardour 7.3 cannot import headless, so the region, LENGTH samples long,
---   is a bounce of the empty track, and the caller fills its files.
+--   is a bounce of the empty track, and the caller fills its files. LENGTH 0: no region.
 --
 -- reload FOLDER NAME BYPASSED
 --   Loads the session and prints what Ardour restored: "control <name>=<value>" for each of the
@@ -30,15 +30,18 @@ local function make (pluginType, pluginName, length, ...)
 	local track = Session:new_audio_track (2, 2, nil, 1, "Programme", ARDOUR.PresentationInfo.max_order,
 	                                       ARDOUR.TrackMode.Normal, true):front ()
 
-	local region = track:bounce_range (0, tonumber (length), ARDOUR.InterThreadInfo (), track:main_outs (), false, "programme")
-	assert (not region:isnil (), "no region")
-	local audio = region:to_audioregion ()
-	audio:set_fade_in_active (false)
-	audio:set_fade_out_active (false)
-	-- The session range, which the export takes, follows regions added by named operations only.
-	Session:begin_reversible_command ("insert region")
-	track:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
-	Session:commit_reversible_command (nil)
+	local region = nil
+	if tonumber (length) > 0 then
+		region = track:bounce_range (0, tonumber (length), ARDOUR.InterThreadInfo (), track:main_outs (), false, "programme")
+		assert (not region:isnil (), "no region")
+		local audio = region:to_audioregion ()
+		audio:set_fade_in_active (false)
+		audio:set_fade_out_active (false)
+		-- The session range, which the export takes, follows regions added by named operations only.
+		Session:begin_reversible_command ("insert region")
+		track:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
+		Session:commit_reversible_command (nil)
+	end
 
 	local plugin = ARDOUR.LuaAPI.new_plugin (Session, pluginName, ARDOUR.PluginType[pluginType], "")
 	assert (not plugin:isnil (), "no plug-in " .. pluginName)
@@ -54,8 +57,10 @@ local function make (pluginType, pluginName, length, ...)
 	-- Half a second is plenty on an idle machine; a busy test run wants more.
 	sleep (2)
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "not saved")
-	for channel = 0, audio:n_channels () - 1 do
-		print ("source " .. region:source (channel):to_filesource ():path ())
+	if region then
+		for channel = 0, region:to_audioregion ():n_channels () - 1 do
+			print ("source " .. region:source (channel):to_filesource ():path ())
+		end
 	end
 end
 

@@ -2,7 +2,9 @@
 # A minimal Debian root of a given release, made once with debootstrap from Debian's archive and
 # kept unchanged: every use mounts a scratch layer over it in a private mount namespace, so what
 # a test installs is gone when it ends and the machine running the tests is never touched.
-#   debian-root.sh make SUITE ROOT        make ROOT (with lilv-utils) unless it is complete
+#   debian-root.sh make SUITE ROOT [PACKAGE...]
+#                                         make ROOT (with lilv-utils and the packages) unless it
+#                                         is complete
 #   debian-root.sh run ROOT SCRATCH CMD   run CMD (sh -c) inside the root, as root; the folder
 #                                         SCRATCH is the root's /scratch
 set -eu
@@ -11,6 +13,8 @@ action=$1
 case $action in
 make)
     suite=$2 root=$3
+    shift 3
+    extra="$*"
     [ -f "$root/.complete" ] && exit 0
     mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
     [ -n "$mirror" ] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list)
@@ -23,8 +27,8 @@ make)
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     unshare --mount --propagation private sh -eu -c '
         mount -t proc proc "$1/proc"
-        chroot "$1" sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lilv-utils && apt-get clean"
-    ' sh "$root" >> "$root.log" 2>&1 || { tail -n 20 "$root.log" >&2; exit 1; }
+        chroot "$1" sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lilv-utils $2 && apt-get clean"
+    ' sh "$root" "$extra" >> "$root.log" 2>&1 || { tail -n 20 "$root.log" >&2; exit 1; }
     touch "$root/.complete"
     ;;
 run)
@@ -46,7 +50,7 @@ run)
     ' sh "$layer" "$root" "$scratch" "$command"
     ;;
 *)
-    echo "usage: debian-root.sh make SUITE ROOT | run ROOT SCRATCH COMMAND" >&2
+    echo "usage: debian-root.sh make SUITE ROOT [PACKAGE...] | run ROOT SCRATCH COMMAND" >&2
     exit 2
     ;;
 esac
