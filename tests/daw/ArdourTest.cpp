@@ -4,6 +4,7 @@
 // with the host's bypass switched on, to the input.
 #include "ProcessorHelpers.h"
 #include "ProgrammeMaterial.h"
+#include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -107,13 +108,14 @@ int bestLag (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<flo
     return best;
 }
 
-void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, const char* what)
+void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, const char* what,
+                      double limitDb = -90.0)
 {
     ASSERT_EQ (actual.getNumChannels(), 2) << what;
     ASSERT_EQ (actual.getNumSamples(), length) << what;
     const auto lag = bestLag (actual, expected);
     EXPECT_EQ (lag, 0) << what << " is offset by " << lag << " samples";
-    EXPECT_LT (residualDb (actual, expected, 0, 0, length), -90.0)
+    EXPECT_LT (residualDb (actual, expected, 0, 0, length), limitDb)
         << what << " differs; at its offset of " << lag << " samples by " << residualDb (actual, expected, lag, 2048, length - 2048) << " dB";
 }
 
@@ -276,6 +278,37 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
 
     // 5. With the host's bypass on, the plug-in keeps running and passes the input, aligned.
     expectSameAudio (exportSession ("bypassed"), input, "the bypassed bounce");
+
+    // 6. An automation lane takes Ignite from 20 to 80 across the programme: the export is the
+    // processor's render of the same ramp, its value set before each block.
+    const Setting from { mainID, 20.0f }, to { mainID, 80.0f };
+    runSessionStep ({ "automate", session.getFullPathName(), "session", controlName (processor, mainID),
+                      juce::String (controlValue (format, processor, from), 7), juce::String (controlValue (format, processor, to), 7),
+                      juce::String (leadIn), juce::String (length), "automated" });
+    // How each format hears the lane: Ardour steps an LV2 control within its cycles (the render
+    // steps it every 32 samples); it hands a VST3 its lane's points for each 1024-sample cycle,
+    // of which JUCE's wrapper applies the last, the value at the cycle's end, from its start. The
+    // engine's glide smooths the steps, to within -60 dB of the render; a lane that did not play
+    // would leave Ignite at 60, more than 30 dB away.
+    const int rampBlock = format.isVst3 ? 1024 : 32;
+    const int valueAhead = format.isVst3 ? rampBlock : 0;
+    const auto renderRamp = [&] (float start, float end)
+    {
+        auto audio = input;
+        for (const auto& setting : settings)
+            zephintest::setPlain (processor, setting.id, setting.plain);
+        zephintest::setPlain (processor, mainID, start);
+        EXPECT_TRUE (offline::idle (processor, 2, rampBlock, (juce::int64) sampleRate * 10, [&] { return ! processor.isGliding(); }));
+        offline::runInPlace (processor, audio, rampBlock, processor.getLatencySamples(), [&] (juce::int64 position)
+        {
+            const auto along = juce::jlimit (0.0, 1.0, (double) (position + valueAhead - leadIn) / (double) (length - leadIn));
+            zephintest::setPlain (processor, mainID, (float) (start + along * (end - start)));
+        });
+        return audio;
+    };
+    const auto automated = exportSession ("automated");
+    expectSameAudio (automated, renderRamp (from.plain, to.plain), "the automated bounce", -60.0);
+    EXPECT_GT (residualDb (automated, renderRamp (60.0f, 60.0f), 0, 0, length), -30.0) << "the lane did not play";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Ardour, ::testing::ValuesIn (formats), [] (const auto& test) { return std::string (test.param.type); });

@@ -12,6 +12,10 @@
 --   plug-in. Then switches the host's bypass for the plug-in (a plug-in with a designated bypass
 --   control keeps running, driven through that control) and saves that as the snapshot BYPASSED,
 --   leaving the first as it was.
+--
+-- automate FOLDER NAME CONTROL FROM TO START END SNAPSHOT
+--   Loads the session and writes an automation lane for the plug-in's control: FROM at sample
+--   START, a straight line to TO at END. Plays it back and saves that as the snapshot SNAPSHOT.
 local step, folder, name = arg[1], arg[2], arg[3]
 
 local function controlsOf (plugin)
@@ -79,7 +83,19 @@ local function reload (bypassedName)
 	assert (Session:save_state (bypassedName, false, false, false, false, false) == 0, "not saved")
 end
 
-local steps = { make = make, reload = reload }
+local function automate (controlName, from, to, start, stop, snapshot)
+	assert (load_session (folder, name), "not loaded")
+	local plugin = Session:get_tracks ():table ()[1]:nth_plugin (0)
+	local control = controlsOf (plugin)[controlName]
+	assert (control, "no control " .. controlName)
+	local lane = control:alist ()
+	lane:add (Temporal.timepos_t (tonumber (start)), tonumber (from), false, false)
+	lane:add (Temporal.timepos_t (tonumber (stop)), tonumber (to), false, false)
+	control:set_automation_state (ARDOUR.AutoState.Play)
+	assert (Session:save_state (snapshot, false, false, false, false, false) == 0, "not saved")
+end
+
+local steps = { make = make, reload = reload, automate = automate }
 local ok, failure = xpcall (steps[step], debug.traceback, table.unpack (arg, 4))
 pcall (close_session)
 if not ok then
