@@ -28,6 +28,11 @@ Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeF
 
     for (int i = 0; i < numParameters; ++i)
         instance.parameter (i).addListener (this);
+
+    // A session of the earlier bundles: the host learns the settings it never saved.
+    if (instance.takeValuesTheHostLacks())
+        for (int i = 0; i < numParameters; ++i)
+            parameterValueChanged (i, instance.parameter (i).getValue());
 }
 
 Editor::~Editor()

@@ -79,11 +79,17 @@ void Instance::run (uint32_t numSamples) noexcept
     // A changed port is a new value for its parameter, as automation gives one; the engine
     // glides to it. A port that keeps its value leaves the parameter to the editor.
     const auto applyAll = applyAllPortValues.exchange (false);
+    const auto keepAll = keepParameterValues.exchange (false);
     for (size_t i = 0; i < (size_t) numParameters; ++i)
     {
         if (parameterPorts[i] == nullptr)
             continue;
         const auto value = *parameterPorts[i];
+        if (keepAll)
+        {
+            appliedPortValues[i] = value;
+            continue;
+        }
         if (! std::isfinite (value) || (value == appliedPortValues[i] && ! applyAll))
             continue;
         appliedPortValues[i] = value;
@@ -142,6 +148,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     juce::MemoryBlock state;
+    auto fromEarlierBundle = false;
     if (const auto* data = retrieve (handle, stateKey, &size, &type, &flags); data != nullptr && type == atomChunk)
     {
         state.append (data, size);
@@ -151,6 +158,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         // Text in JUCE's own base-64 form, as the bundles before this one wrote it.
         if (! state.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), (int) size)))
             return LV2_STATE_ERR_UNKNOWN;
+        fromEarlierBundle = true;
     }
     else
     {
@@ -163,9 +171,19 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         const FollowingHost following (followingHost);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
-    // The host saved its port values with the state and sets them again: from the next run on
-    // they are the parameters' values.
-    applyAllPortValues = true;
+    if (fromEarlierBundle)
+    {
+        // The earlier bundles had no control ports: the host's ports hold only their defaults,
+        // and the state's values must not give way to them.
+        keepParameterValues = true;
+        hostLacksValues = true;
+    }
+    else
+    {
+        // The host saved its port values with the state and sets them again: from the next run
+        // on they are the parameters' values.
+        applyAllPortValues = true;
+    }
     return LV2_STATE_SUCCESS;
 }
 } // namespace zephin::lv2

@@ -46,6 +46,10 @@ public:
     // the editor does not send such changes back.
     bool isFollowingHost() const noexcept { return followingHost.load(); }
 
+    // True once after a state of the earlier bundles was restored: the host saved no values for
+    // these ports, so the state's values stand, and an editor, once open, sends them to the host.
+    bool takeValuesTheHostLacks() noexcept { return hostLacksValues.exchange (false); }
+
 private:
     void timerCallback() override { publishPortValues(); }
 
@@ -65,6 +69,9 @@ private:
     // Audio thread: each port's value when last applied (NaN: apply at the next run).
     std::array<float, numParameters> appliedPortValues {};
     std::atomic<bool> applyAllPortValues { true };
+    // After an earlier bundle's state: the ports' present values count as applied.
+    std::atomic<bool> keepParameterValues { false };
+    std::atomic<bool> hostLacksValues { false };
     std::array<std::atomic<bool>, numParameters> unpublished {};
     std::atomic<bool> followingHost { false };
 

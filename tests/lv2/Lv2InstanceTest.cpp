@@ -121,12 +121,23 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
     Stored earlier;
     earlier[map.map (earlierStateKeyUri)] = { map.map (LV2_ATOM__String), std::string (text.toRawUTF8()) + '\0' };
 
+    controls.fill (0.0f); // a new host's ports, before it restores
     for (auto* state : { &saved, &earlier })
     {
         auto other = makeInstance();
         ASSERT_EQ (other->restore (retrieve, state), LV2_STATE_SUCCESS);
         EXPECT_FLOAT_EQ (plain (*other, ignite), 60.0f);
         EXPECT_EQ (other->getProcessor().variableTree["currentPreset"].toString(), "HOT TAPE");
+        // The earlier bundles' sessions saved no port values: their ports' defaults do not
+        // overrule the state, and an editor will send the state's values to the host.
+        const auto earlierBundle = state == &earlier;
+        controls[ignite] = earlierBundle ? 0.0f : 60.0f;
+        run (*other);
+        EXPECT_FLOAT_EQ (plain (*other, ignite), 60.0f);
+        EXPECT_EQ (other->takeValuesTheHostLacks(), earlierBundle);
+        controls[ignite] = 25.0f; // and later changes of the port apply as ever
+        run (*other);
+        EXPECT_FLOAT_EQ (plain (*other, ignite), 25.0f);
     }
 
     // Nothing that is a state: an error, and nothing changes.

@@ -172,6 +172,7 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     suil_instance_free (editor);
     lilv_free (binary);
     lilv_free (bundle);
+    lilv_uis_free (uis);
     suil_host_free (host);
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
