@@ -18,14 +18,23 @@ void ignoreXErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 }
 
+void movePointer (int x, int y)
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
+        XCloseDisplay (display);
+    }
+}
+
 void parkPointer()
 {
     if (auto* display = XOpenDisplay (nullptr))
     {
         const auto screen = DefaultScreen (display);
-        XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0, DisplayWidth (display, screen) - 1,
-                      DisplayHeight (display, screen) - 1);
+        const auto width = DisplayWidth (display, screen), height = DisplayHeight (display, screen);
         XCloseDisplay (display);
+        movePointer (width - 1, height - 1);
     }
 }
 

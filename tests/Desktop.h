@@ -10,6 +10,10 @@ void ignoreXErrors();
 // top left gets no pointer events but the test's own.
 void parkPointer();
 
+// Moves the display's real pointer to a point of the screen, for a test whose own pointer events
+// rest there: whatever the display then reports of the pointer agrees with them.
+void movePointer (int x, int y);
+
 // Runs the messages that are already waiting.
 void pumpMessages();
 

@@ -147,13 +147,17 @@ struct ShownEditor : ::testing::Test
 
 TEST_F (ShownEditor, ReadOutShowsTheHostsTextWhileDraggedAndWhileThePointerRests)
 {
-    // Resting on the Heat knob: after a moment, its name and the host's text.
-    pointer (centreOf (clipDrive1ID));
+    // Resting on the Heat knob: after a moment, its name and the host's text. The window sits at
+    // the screen's top left, so the real pointer can rest there too.
+    const auto heat = centreOf (clipDrive1ID);
+    movePointer (juce::roundToInt (heat.x), juce::roundToInt (heat.y));
+    pointer (heat);
     EXPECT_FALSE (readout().isVisible());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return readout().isVisible(); }, 5000));
     EXPECT_EQ (readout().getText(), "Heat " + hostText (clipDrive1ID));
     pointer ({ 400.0f, 470.0f }); // the background
     EXPECT_FALSE (readout().isVisible());
+    parkPointer();
 
     // Dragging the Input fader: the value as the host shows it, with the unit, gone on release.
     const auto start = centreOf (inputID);
