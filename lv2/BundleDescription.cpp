@@ -98,10 +98,11 @@ BundleDescription describeBundle (const juce::String& binaryName)
 
     auto& description = bundle.plugin;
     description << prefixes;
-    for (const auto* side : { "input", "output" })
-        description << "<" << pluginUri << "#" << side << ">\n\ta " << (juce::String (side) == "input" ? "pg:InputGroup" : "pg:OutputGroup")
-                    << " , pg:StereoGroup ;\n\tlv2:symbol \"" << side << "\" ;\n\tlv2:name \"" << (juce::String (side) == "input" ? "Input" : "Output")
-                    << "\" .\n\n";
+    const std::tuple<const char*, const char*, const char*> groups[] { { "input", "pg:InputGroup", "Input" },
+                                                                      { "output", "pg:OutputGroup", "Output" } };
+    for (const auto& [symbol, kind, name] : groups)
+        description << "<" << pluginUri << "#" << symbol << ">\n\ta " << kind << " , pg:StereoGroup ;\n\tlv2:symbol \"" << symbol
+                    << "\" ;\n\tlv2:name \"" << name << "\" .\n\n";
     description << plugin << "\n\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
                 << "\tdoap:name \"ZEPHIN\" ;\n"
                 << "\tdoap:license <https://www.gnu.org/licenses/gpl-3.0> ;\n"

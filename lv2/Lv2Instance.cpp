@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace zephin::lv2
 {
@@ -37,7 +36,6 @@ Instance::Instance (double rate, int maximumBlock, const LV2_URID_Map* map)
     jassert (all.size() == numParameters);
     for (int i = 0; i < numParameters; ++i)
         parameters[(size_t) i] = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
-    appliedPortValues.fill (std::numeric_limits<float>::quiet_NaN());
     startTimerHz (publishingHz);
 }
 

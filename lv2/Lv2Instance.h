@@ -66,7 +66,8 @@ private:
     float* latency = nullptr;
     juce::MidiBuffer noMidi;
 
-    // Audio thread: each port's value when last applied (NaN: apply at the next run).
+    // Audio thread: each port's value when last applied. Every port applies at the first run
+    // and at the first after a restore of our own state.
     std::array<float, numParameters> appliedPortValues {};
     std::atomic<bool> applyAllPortValues { true };
     // After an earlier bundle's state: the ports' present values count as applied.

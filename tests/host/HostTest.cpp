@@ -151,7 +151,8 @@ TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
     folder.deleteRecursively();
 }
 
-// Runs a program with the bundle's folder as the only LV2 folder beside the specifications.
+// Runs a program with the bundle's folder as the only LV2 folder beside the system's, where the
+// LV2 vocabulary's own bundles are.
 juce::String runLv2Tool (juce::StringArray arguments)
 {
     arguments.insert (0, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName() + ":/usr/lib/lv2");

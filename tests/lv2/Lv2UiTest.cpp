@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Lv2Features.h"
+#include "lv2/Lv2Ports.h"
 
 #include <lilv/lilv.h>
 #include <lv2/instance-access/instance-access.h>
@@ -21,7 +22,9 @@
 
 namespace
 {
-constexpr uint32_t firstParameterPort = 4, ignitePort = 6, heatPort = 10, enabledPort = 12, numPorts = 14;
+using namespace zephin::lv2;
+// Ignite and Heat, the third and the seventh parameter.
+constexpr uint32_t ignitePort = firstParameterPort + 2, heatPort = firstParameterPort + 6;
 
 struct Write
 {
