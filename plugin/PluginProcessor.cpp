@@ -97,7 +97,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     // The dry path is aligned to the whole-sample part of the oversampler's latency.
     const auto latency = (int) engine.getLatencyInSamples();
     setLatencySamples (latency);
-    dryDelay.prepare (preparedChannels, preparedBlockSize, juce::jlimit (0, maxDryDelay, latency));
+    dryDelayLength = juce::jlimit (0, maxDryDelay, latency);
+    dryDelay.prepare (preparedChannels, preparedBlockSize, dryDelayLength);
+    silentSamples = 0;
+    resting = false;
 
     meterDecay = 1.0f - std::pow (10.0f, -20.0f / ((float) sampleRate * 20.0f / (float) preparedBlockSize));
 
@@ -148,21 +151,53 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
+    bool silent = true;
+    for (int channel = 0; channel < numChannels; ++channel)
+        silent = silent && nonFinite::silenceIn (buffer.getReadPointer (channel), (size_t) numSamples);
+
     // A sample that is not a finite number (another plug-in's fault) is heard as silence, on
     // the processed and the dry path alike, and never reaches the meters or the filters.
-    for (int channel = 0; channel < numChannels; ++channel)
-        if (! nonFinite::noneIn (buffer.getReadPointer (channel), (size_t) numSamples))
-            nonFinite::silence (buffer.getWritePointer (channel), (size_t) numSamples);
+    if (! silent)
+        for (int channel = 0; channel < numChannels; ++channel)
+            if (! nonFinite::noneIn (buffer.getReadPointer (channel), (size_t) numSamples))
+                nonFinite::silence (buffer.getWritePointer (channel), (size_t) numSamples);
 
-    // Dry copy, delayed by the reported latency; it runs on every block so that switching
-    // Bypass never meets a stale dry signal.
-    dryBuffer.makeCopyOf (buffer, true);
-    dryDelay.process (dryBuffer, numChannels, numSamples);
+    // The dry path's memory holds only silence once as much of it has gone in as it delays.
+    const bool drySilent = silentSamples >= dryDelayLength;
+    silentSamples = silent ? juce::jmin (silentSamples + numSamples, maxDryDelay) : 0;
 
     engine.updateParameters();
 
     const bool active = ! parameterPointers->bypass->get() && ! hostBypassed;
     bypassRamp.setTargetValue (active ? 1.0f : 0.0f);
+
+    resting = restingAllowed && silent && drySilent && ! bypassRamp.isSmoothing ((size_t) numChannels)
+           && (! active || engine.restsOnSilence ((size_t) numChannels));
+
+    if (resting)
+    {
+        buffer.clear();
+
+        // The meters fall as they would over the silence the full path gives.
+        const auto inputFall = levelAfter (0.0f, inputPeakHold);
+        inputLevel.store (inputFall);
+        if (active)
+        {
+            outputLevel.store (levelAfter (0.0f, outputPeakHold));
+        }
+        else
+        {
+            outputPeakHold = inputPeakHold;
+            outputLevel.store (inputFall);
+        }
+        return;
+    }
+
+    // Dry copy, delayed by the reported latency; it runs on every block but resting ones (which
+    // add only silence to a memory of silence) so that switching Bypass never meets a stale
+    // dry signal.
+    dryBuffer.makeCopyOf (buffer, true);
+    dryDelay.process (dryBuffer, numChannels, numSamples);
 
     if (! active && ! bypassRamp[0].isSmoothing())
     {
@@ -216,7 +251,11 @@ bool PluginProcessor::isGliding() const noexcept
 
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
 {
-    const auto peak = buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : 0.0f;
+    return levelAfter (buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, buffer.getNumSamples()) : 0.0f, hold);
+}
+
+float PluginProcessor::levelAfter (float peak, float& hold) const noexcept
+{
     if (peak >= hold)
         hold = peak;
     else

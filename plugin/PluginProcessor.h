@@ -49,6 +49,14 @@ public:
     // hotter. Advances the given peak hold, which falls 20 dB per second of audio.
     float measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const;
 
+    // On a silent track the processor rests: once the input is exact silence (either sign of
+    // zero), the dry path holds only silence, no ramp moves and the engine has come to rest,
+    // a block costs a scan of its input and the meters' fall. The output is then silence, as
+    // the full path would give it. For tests and the bench, which compare the two, resting can
+    // be switched off.
+    void allowResting (bool allowed) noexcept { restingAllowed = allowed; }
+    bool isResting() const noexcept { return resting; }
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState treeState;
     juce::ValueTree variableTree;
@@ -61,6 +69,7 @@ private:
     static juce::ValueTree createDefaultVariables();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    float levelAfter (float peak, float& hold) const noexcept;
 
     std::unique_ptr<ParameterPointers> parameterPointers;
 
@@ -74,6 +83,10 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     RampPair bypassRamp;
     BlockDelay dryDelay;
+    int dryDelayLength = 0;
+    int silentSamples = 0; // exact silence in a row, up to a limit
+    bool restingAllowed = true;
+    bool resting = false;
 
     static constexpr int maxDryDelay = 4096;
 

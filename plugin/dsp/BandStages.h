@@ -20,6 +20,15 @@ public:
     void reset() noexcept { weightCrossover.reset(); }
     bool hasFiniteState() const noexcept { return weightCrossover.hasFiniteState(); }
 
+    // True while a ramp of one of the first numChannels channels is still moving.
+    bool isGliding (size_t numChannels) const noexcept
+    {
+        return weightDrive.isSmoothing (numChannels) || weightMix.isSmoothing (numChannels);
+    }
+
+    // Not gliding, and holding nothing of past input that could still be heard.
+    bool isAtRest (size_t numChannels) const noexcept { return ! isGliding (numChannels) && weightCrossover.hasNegligibleState(); }
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     RampPair weightDrive; // 10 ms
@@ -44,6 +53,12 @@ public:
     // Clears the filter state; settings and ramps stay. No allocation.
     void reset() noexcept { airCrossover.reset(); }
     bool hasFiniteState() const noexcept { return airCrossover.hasFiniteState(); }
+
+    // True while a ramp of one of the first numChannels channels is still moving.
+    bool isGliding (size_t numChannels) const noexcept { return airGain.isSmoothing (numChannels) || airMix.isSmoothing (numChannels); }
+
+    // Not gliding, and holding nothing of past input that could still be heard.
+    bool isAtRest (size_t numChannels) const noexcept { return ! isGliding (numChannels) && airCrossover.hasNegligibleState(); }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 

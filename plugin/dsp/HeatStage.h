@@ -18,6 +18,11 @@ public:
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // True while a ramp of one of the first numChannels channels is still moving. The curve
+    // keeps nothing of past input, so the stage is at rest whenever it is not gliding.
+    bool isGliding (size_t numChannels) const noexcept { return heatGain.isSmoothing (numChannels) || heatMix.isSmoothing (numChannels); }
+    bool isAtRest (size_t numChannels) const noexcept { return ! isGliding (numChannels); }
+
     RampPair heatGain; // 10 ms
     RampPair heatMix;  // 10 ms
 };
@@ -34,6 +39,9 @@ public:
     // Clears the filter state; the corner stays. No allocation.
     void reset() noexcept { filter.reset(); }
     bool hasFiniteState() const noexcept { return filter.hasFiniteState(); }
+
+    // Its corner moves in one step, so it never glides; at rest once its state is negligible.
+    bool isAtRest() const noexcept { return filter.hasNegligibleState(); }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 

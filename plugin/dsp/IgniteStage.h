@@ -4,6 +4,7 @@
 #include "plugin/dsp/MultiModeFilter.h"
 #include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/RampPair.h"
+#include "plugin/dsp/Settling.h"
 
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
     bool isGliding (size_t numChannels) const noexcept
     {
         return liftAmount.isSmoothing (numChannels) || shelfGainDb.isSmoothing (numChannels) || filter.getGainRamp().isSmoothing();
+    }
+
+    // Not gliding, and holding nothing of past input that could still be heard. A follower's
+    // level only moves the lift where it is above -40 dB RMS, by at most 1e4 times its size
+    // in relative terms there: 1e-18 of mean square keeps the change below -200 dBFS.
+    bool isAtRest (size_t numChannels) const noexcept
+    {
+        return ! isGliding (numChannels) && settling::allBelow (envelope, 1.0e-18) && filter.hasNegligibleState();
     }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;

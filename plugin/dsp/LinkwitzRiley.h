@@ -2,6 +2,7 @@
 
 #include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/NonFinite.h"
+#include "plugin/dsp/Settling.h"
 #include "plugin/dsp/SvfSteps.h"
 
 // Fourth-order Linkwitz-Riley filter with the coefficients and the arithmetic of
@@ -19,6 +20,10 @@ public:
     // Clears the state of both channels; the corner stays.
     void reset() noexcept { state = State { Pair {}, Pair {}, Pair {}, Pair {} }; }
     bool hasFiniteState() const noexcept { return nonFinite::lanesFinite ({ state.s1, state.s2, state.s3, state.s4 }); }
+    bool hasNegligibleState() const noexcept
+    {
+        return settling::lanesBelow ({ state.s1, state.s2, state.s3, state.s4 }, settling::negligibleFilterState);
+    }
 
     // Low-pass and high-pass outputs of n samples of each channel; low + high has the
     // all-pass response. One or two channels; the outputs have a row for each.
@@ -96,6 +101,10 @@ public:
     // Clears the state of both channels; the corner stays.
     void reset() noexcept { first1 = first2 = second1 = second2 = Pair {}; }
     bool hasFiniteState() const noexcept { return nonFinite::lanesFinite ({ first1, first2, second1, second2 }); }
+    bool hasNegligibleState() const noexcept
+    {
+        return settling::lanesBelow ({ first1, first2, second1, second2 }, settling::negligibleFilterState);
+    }
 
 private:
     using Pair = chunks::DoublePair;

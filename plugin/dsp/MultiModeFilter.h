@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/dsp/NonFinite.h"
+#include "plugin/dsp/Settling.h"
 #include "plugin/dsp/SvfSteps.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -34,6 +35,16 @@ public:
     // Clears the state of the prepared channels; coefficients and the gain ramp stay.
     void reset() noexcept;
     bool hasFiniteState() const noexcept { return nonFinite::allFinite (s1) && nonFinite::allFinite (s2); }
+
+    // A stale state counts for nothing: the inputs it would be rebuilt from count instead.
+    bool hasNegligibleState() const noexcept
+    {
+        if (stateIsStale)
+            return std::all_of (history.begin(), history.end(),
+                                [] (const auto& channel) { return settling::allBelow (channel, settling::negligibleFilterState); });
+
+        return settling::allBelow (s1, settling::negligibleFilterState) && settling::allBelow (s2, settling::negligibleFilterState);
+    }
 
     void setMode (FilterMode newMode) noexcept { mode = newMode; }
 

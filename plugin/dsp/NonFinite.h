@@ -45,6 +45,19 @@ namespace nonFinite
         return found == 0;
     }
 
+    // True when every one of the n samples is zero, of either sign.
+    inline bool silenceIn (const float* samples, size_t n) noexcept
+    {
+        std::uint32_t found = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof bits);
+            found |= bits;
+        }
+        return (found & 0x7fffffffu) == 0;
+    }
+
     // For the few values of a filter's or follower's state: true when all are finite.
     template <typename Values>
     bool allFinite (const Values& values) noexcept

@@ -1,6 +1,9 @@
 #include "plugin/dsp/Oversampler.h"
 
+#include "plugin/dsp/Settling.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -133,6 +136,26 @@ void Oversampler::prepare (size_t maxBlockSize, size_t numChannels)
     const juce::dsp::Oversampling<float> reference (numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
                                                     true, false);
     latencySamples = reference.getLatencyInSamples();
+}
+
+template <size_t directSections, size_t delayedSections>
+bool Oversampler::Branches<directSections, delayedSections>::hasNegligibleState() const noexcept
+{
+    return std::all_of (std::begin (state), std::end (state), [] (const Lanes& s) { return lanesNegligible (s); });
+}
+
+bool Oversampler::lanesNegligible (Lanes lanes) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        if (! (std::abs (lanes[lane]) < settling::negligibleFilterState))
+            return false;
+    return true;
+}
+
+bool Oversampler::hasNegligibleState() const noexcept
+{
+    return up.first.hasNegligibleState() && up.second.hasNegligibleState() && down.second.hasNegligibleState()
+        && down.first.hasNegligibleState() && lanesNegligible (down.secondDelayed) && lanesNegligible (down.firstDelayed);
 }
 
 void Oversampler::reset() noexcept

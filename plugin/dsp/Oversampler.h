@@ -24,6 +24,10 @@ public:
     // Clears the filter state, as if only silence had been seen.
     void reset() noexcept;
 
+    // True when no filter state could still be heard (after each block, state below 1e-8 is
+    // rounded to zero anyway).
+    bool hasNegligibleState() const noexcept;
+
     // Up-samples a block of at most the prepared size and channels into the oversampled
     // buffer and returns that part of it (the input's channels, four times its samples).
     // A mono block on a stereo oversampler leaves the second channel's state as it was.
@@ -54,8 +58,11 @@ private:
         void design (float normalisedTransitionWidth, float stopbandAmplitudeDb);
         Lanes run (Lanes input) noexcept;
         void snapToZero() noexcept;
+        bool hasNegligibleState() const noexcept;
         void clear() noexcept { std::fill (std::begin (state), std::end (state), Lanes {}); }
     };
+
+    static bool lanesNegligible (Lanes lanes) noexcept;
 
     // The section counts that JUCE's design gives for the settings of each stage.
     using FirstUp = Branches<4, 3>;

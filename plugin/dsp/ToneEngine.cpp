@@ -73,6 +73,8 @@ void ToneEngine::process (juce::dsp::AudioBlock<float>& hostBlock) noexcept
     if (hostBlock.getNumChannels() == 0)
         return; // the oversampler takes one or two channels
 
+    resting = false;
+
     juce::ScopedNoDenormals noDenormals;
 
     // The oversampler's buffers only hold the block size announced at preparation; a host that
@@ -131,12 +133,32 @@ void ToneEngine::clearState() noexcept
     weight.reset();
 }
 
-bool ToneEngine::isGliding() const noexcept
+bool ToneEngine::isGliding (size_t numChannels) const noexcept
 {
-    const auto n = preparedChannels;
-    return weight.weightDrive.isSmoothing (n) || weight.weightMix.isSmoothing (n) || igniteFirst.isGliding (n)
-        || igniteSecond.isGliding (n) || heat.heatGain.isSmoothing (n) || heat.heatMix.isSmoothing (n)
-        || air.airGain.isSmoothing (n) || air.airMix.isSmoothing (n) || punch.punchAmount.isSmoothing (n);
+    return weight.isGliding (numChannels) || igniteFirst.isGliding (numChannels) || igniteSecond.isGliding (numChannels)
+        || heat.isGliding (numChannels) || air.isGliding (numChannels) || punch.isGliding (numChannels);
+}
+
+bool ToneEngine::isAtRest (size_t numChannels) const noexcept
+{
+    return oversampler.hasNegligibleState() && weight.isAtRest (numChannels) && igniteFirst.isAtRest (numChannels)
+        && igniteSecond.isAtRest (numChannels) && heat.isAtRest (numChannels) && topEndFilter.isAtRest()
+        && air.isAtRest (numChannels) && punch.isAtRest (numChannels);
+}
+
+bool ToneEngine::restsOnSilence (size_t numChannels) noexcept
+{
+    // A block of fewer channels would leave the others' state and ramps as they are.
+    if (maxHostBlockSize == 0 || numChannels != preparedChannels || isGliding (numChannels))
+        return resting = false;
+
+    if (! resting && isAtRest (numChannels))
+    {
+        clearState();
+        resting = true;
+    }
+
+    return resting;
 }
 
 float ToneEngine::getLatencyInSamples() const noexcept

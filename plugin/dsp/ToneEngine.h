@@ -47,8 +47,20 @@ public:
     void process (juce::dsp::AudioBlock<float>& hostBlock) noexcept;
 
     // True while any control is still gliding toward the target it was last given, on the
-    // prepared channels.
-    bool isGliding() const noexcept;
+    // first numChannels channels (all prepared channels by default).
+    bool isGliding() const noexcept { return isGliding (preparedChannels); }
+    bool isGliding (size_t numChannels) const noexcept;
+
+    // Asked instead of process for a block of exact silence on every prepared channel: true
+    // when the chain has come to rest, so that running it would give silence and keep nothing
+    // that could still be heard (below -200 dBFS). The output is then silence and the block
+    // need not run; what is left of the state is cleared the first time, so that the chain
+    // wakes, on the next block it processes, exactly as from silence. Anything gliding (a new
+    // target) keeps it awake.
+    bool restsOnSilence (size_t numChannels) noexcept;
+
+    // True from a restsOnSilence that answered true until the next processed block.
+    bool isResting() const noexcept { return resting; }
 
     // The oversampler's latency at the host rate (fractional); 0 before the first prepare.
     float getLatencyInSamples() const noexcept;
@@ -56,11 +68,13 @@ public:
 private:
     void processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept;
     bool hasFiniteState() const noexcept;
+    bool isAtRest (size_t numChannels) const noexcept;
     void clearState() noexcept;
 
     Oversampler oversampler;
     size_t maxHostBlockSize = 0;
     size_t preparedChannels = 0;
+    bool resting = false;
     IgniteStage igniteFirst;
     IgniteStage igniteSecond;
     TransientShaper punch;

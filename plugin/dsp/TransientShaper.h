@@ -3,6 +3,7 @@
 #include "plugin/dsp/ChunkLoops.h"
 #include "plugin/dsp/NonFinite.h"
 #include "plugin/dsp/RampPair.h"
+#include "plugin/dsp/Settling.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -25,6 +26,20 @@ public:
     bool hasFiniteState() const noexcept
     {
         return nonFinite::allFinite (lp) && nonFinite::allFinite (fast) && nonFinite::allFinite (slow);
+    }
+
+    // True while the amount of one of the first numChannels channels is still moving.
+    bool isGliding (size_t numChannels) const noexcept { return punchAmount.isSmoothing (numChannels); }
+
+    // Not gliding, and holding nothing of past input that could still be heard. The gain
+    // follows the ratio of the followers' roots, so a leftover mean square r can move an
+    // onset's sample by up to 1.4 sqrt (r) times sqrt (2 ms x rate) (at most 55, at 4 x 384
+    // kHz), and the output trim adds up to 10 times that: 1e-26 keeps it below -200 dBFS.
+    // The slow follower needs about five seconds after a loud tail to get there.
+    bool isAtRest (size_t numChannels) const noexcept
+    {
+        return ! isGliding (numChannels) && settling::allBelow (lp, 1.0e-20) && settling::allBelow (fast, 1.0e-26)
+            && settling::allBelow (slow, 1.0e-26);
     }
 
     void process (juce::dsp::AudioBlock<float>& block) noexcept;

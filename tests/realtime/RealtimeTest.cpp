@@ -159,6 +159,29 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
                 processor.processBlock (view, midi);
             watching = false;
         }
+
+        // A track gone silent: the processor comes to rest, then a parameter's move and the
+        // sound's return wake it.
+        buffer.clear();
+        juce::AudioBuffer<float> silentBlock (buffer.getArrayOfWritePointers(), channels, 2048);
+        watching = true;
+        for (int block = 0; block < 150; ++block)
+        {
+            silentBlock.clear(); // the block before left its output here
+            processor.processBlock (silentBlock, midi);
+        }
+        watching = false;
+        EXPECT_TRUE (processor.isResting()) << channels << " channel(s)";
+
+        set (processor, clipDrive1ID, 3.0f);
+        watching = true;
+        silentBlock.clear();
+        processor.processBlock (silentBlock, midi);
+        silentBlock.setSample (0, 100, 0.5f);
+        processor.processBlock (silentBlock, midi);
+        watching = false;
+        EXPECT_FALSE (processor.isResting());
+
         juce::Logger::setCurrentLogger (nullptr);
 
         EXPECT_EQ (allocations.load(), 0) << channels << " channel(s)";
