@@ -4,7 +4,8 @@
  * Usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] URI [NAME=VALUE ...]
  *   -r  sample rate (48000)            -b  block length in frames (512)
  *   -s  seconds of audio per run (10)  -n  runs; the median and the best are printed (9)
- *   -z  silence after programme: each run is timed on silence that follows a second of programme
+ *   -z  silence after the tail: each run is timed on silence that follows a second of programme
+ *       and then, untimed, as much silence as is timed (the tail, in which a plug-in settles)
  *   -d  flush denormals on the processing thread, as some hosts do
  *   NAME=VALUE sets an input control port of that symbol, or else a parameter the plug-in lists
  *   as patch:writable (by lv2:symbol, or the end of its URI after '#', '/' or ':'), sent as a
@@ -573,6 +574,9 @@ int main (int argc, char** argv)
     {
         if (silence && run > 0)
             for (uint32_t position = 0; position < settle; position += block)
+                runBlock (&host, left, right, position);
+        if (silence)
+            for (uint32_t position = settle; position < frames; position += block)
                 runBlock (&host, left, right, position);
         const double start = threadSeconds();
         for (uint32_t position = settle; position < frames; position += block)

@@ -10,8 +10,9 @@ namespace
 {
 using namespace benchProcessing;
 
-// Arguments: sample rate, block size, 1 for silence after loud material, and 0 to keep to the
-// loops every x86-64 processor runs (no AVX2).
+// Arguments: sample rate, block size, 1 for silence after programme and its tail (the seconds
+// in which the processor comes to rest), and 0 to keep to the loops every x86-64 processor
+// runs (no AVX2).
 void processOneSecond (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
@@ -21,11 +22,13 @@ void processOneSecond (benchmark::State& state)
 
     Session session (rate, blockSize);
     session.runSecond (false); // settles the ramps; for silence, the loud material before it
+    if (silence)
+        session.runTail();
     for (auto _ : state)
         session.runSecond (silence);
 
     wideVectors::allow (true);
-    state.SetLabel (silence ? "silence after programme" : "programme");
+    state.SetLabel (silence ? "silence after the tail" : "programme");
 }
 // The floor: the engine's 4x oversampler, up and straight back down, on the same material;
 // JUCE's with the same settings beside it.

@@ -2,8 +2,8 @@
 // (under Wine) and compared with the Linux build on the same machine: the same settings and
 // material as zephin-bench, thread CPU time, the median and the best of the runs.
 // Usage: zephin-process-cpu [RATE [BLOCK [SECONDS [RUNS [silence] [baseline]]]]]
-//   (defaults 48000 512 20 9); "silence" times silence after programme, "baseline" keeps to the
-//   loops of processors without AVX2.
+//   (defaults 48000 512 20 9); "silence" times silence after programme and its tail,
+//   "baseline" keeps to the loops of processors without AVX2.
 #include "bench/ProcessSetup.h"
 #include "plugin/dsp/WideVectors.h"
 
@@ -52,6 +52,8 @@ int main (int argc, char** argv)
     for (int run = 0; run < runs; ++run)
     {
         session.runSecond (false); // settles the ramps; for silence, the loud material before it
+        if (silence)
+            session.runTail();
         const auto start = threadSeconds();
         for (int s = 0; s < secondsPerRun; ++s)
             session.runSecond (silence);

@@ -46,6 +46,13 @@ struct Session
             [] (const juce::AudioBuffer<float>&, int, int, juce::int64) {});
     }
 
+    // Silence until the processor rests (at most ten seconds): the tail after programme.
+    void runTail()
+    {
+        for (int second = 0; second < 10 && ! processor.isResting(); ++second)
+            runSecond (true);
+    }
+
     PluginProcessor processor;
     const juce::AudioBuffer<float> loud;
     juce::AudioBuffer<float> quiet;
