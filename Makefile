@@ -3,7 +3,8 @@
 # `make package` makes what users install: the Debian package, the portable archive and the
 # Windows installer;
 # `make charts` measures every factory preset into docs/presets.md.
-# Each installs missing apt packages first.
+# Each first installs the lists of packages.txt it needs that are missing: `make run` only
+# [build], `make test` every list.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
@@ -17,20 +18,31 @@ ARTEFACTS  = $(BUILD_DIR)/ZEPHIN_artefacts/$(CONFIG)
 XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 # The checked builds: clang, optimised lightly with line tables only, which builds quickly and
 # still gives readable reports.
-CHECKED    = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+CHECKED    = -DZEPHIN_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps configure build pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot charts bench clean
+.PHONY: all deps configure build build-tests pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot charts bench clean
 
 all: build
 
+# Installs the lists of packages.txt that a purpose needs.
+DEPS       = ./scripts/ensure-packages.sh
+
 deps:
-	@./scripts/ensure-packages.sh
+	@$(DEPS) build
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) >/dev/null
 
+# What make run needs: the plug-in in its formats, and the tools that render the demo.
+PRODUCT = ZEPHIN_VST3 ZEPHIN_LV2 ZEPHIN_Standalone zephin-render zephin-democlip
 build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PRODUCT)
+
+# Everything, the tests and the benchmarks included.
+build-tests:
+	@$(DEPS) build test package
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CONFIG) -DZEPHIN_TESTS=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The editor's pictures, drawn once by the release build; the checked and Windows builds take them.
@@ -47,12 +59,13 @@ run: install
 test: test-release test-sanitizers test-threads test-windows
 
 # The package tests install the Debian package and the archive that the release build makes.
-test-release: build
+test-release: build-tests
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
 build-sanitizers: pictures
+	@$(DEPS) test
 	@cmake -S . -B $(ASAN_DIR) -G Ninja $(CHECKED) $(PICTURES) \
 	    -DZEPHIN_SANITIZERS=address,undefined -DZEPHIN_FUZZERS=ON -DZEPHIN_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
@@ -62,29 +75,35 @@ test-sanitizers: build-sanitizers
 
 # ThreadSanitizer over the concurrency test.
 test-threads: pictures
+	@$(DEPS) test
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CHECKED) $(PICTURES) -DZEPHIN_SANITIZERS=thread >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target zephin-concurrency-tests
 	@cd $(TSAN_DIR) && $(XVFB) ./tests/concurrency/zephin-concurrency-tests
 
 # The 64-bit Windows VST3 bundle, cross-built with mingw-w64, with the release build's pictures.
 WIN_BUNDLE = $(WIN_DIR)/ZEPHIN_artefacts/Release/VST3/ZEPHIN.vst3
+WIN_CONFIGURE = JOBS=$(JOBS) cmake -S . -B $(WIN_DIR) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release $(PICTURES) -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR))
 windows: pictures
-	@JOBS=$(JOBS) cmake -S . -B $(WIN_DIR) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	    $(PICTURES) -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@$(DEPS) windows
+	@$(WIN_CONFIGURE) >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target ZEPHIN_VST3
 	@echo "Built $(WIN_BUNDLE)"
 
 # The Debian package and the portable archive from the release build, the Windows installer from
 # the Windows build; all carry the version of project() in CMakeLists.txt.
 VERSION := $(shell sed -n "s/^project.ZEPHIN VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
-package: windows
+package: build windows
+	@$(DEPS) package
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target installer
 	@echo "Built $(WIN_DIR)/ZEPHIN-$(VERSION)-win64-setup.exe"
 
 # The Windows bundle under Wine, with a Windows host of ours; its render is compared with the
 # Linux build's. Then the installer: installed silently, loaded from there, uninstalled.
-test-windows: build windows
+test-windows: build pictures
+	@$(DEPS) test windows
+	@$(WIN_CONFIGURE) -DZEPHIN_TESTS=ON >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
 	@cd $(WIN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
@@ -95,6 +114,8 @@ fuzz: build-sanitizers
 # The editor as users see it, for the README, at its design size and at 150 % with a value
 # read-out showing: a temporary home keeps the preset folder out of yours.
 screenshot: build
+	@$(DEPS) test
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-screenshot
 	@home=$$(mktemp -d) && HOME=$$home $(XVFB) sh -c '$(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png && \
 	    $(BUILD_DIR)/tools/screenshot/zephin-screenshot --size 150 --readout docs/editor-150.png'; \
 	    status=$$?; rm -rf $$home; exit $$status
@@ -103,10 +124,12 @@ screenshot: build
 # What every factory preset does, and the aliasing beside Calf's LV2 saturators: docs/presets.md
 # and its pictures, measured through the build's zephin-render (and lv2apply).
 charts: configure
+	@$(DEPS) charts
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-render
 	@$(PYTHON) tools/charts/preset_charts.py $(BUILD_DIR)/tools/render/zephin-render resources/presets docs
 
-bench: build
+bench: build-tests
+	@$(DEPS) charts
 	@$(XVFB) $(BUILD_DIR)/bench/zephin-bench
 
 clean:

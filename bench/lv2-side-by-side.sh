@@ -4,7 +4,8 @@
 # installed). Ratios, not absolute figures, are what carries across machines; on a shared machine
 # the cases take turns, one ten-second run each per round, so that a change of load falls on all
 # of them alike. Prints each case's median and best run over the rounds, and the ratios of both.
-# Needs: the release build (make build) and calf-plugins zam-plugins (packages.txt).
+# Needs: the release build with its tests and benchmarks (make bench, or make test), whose
+# [charts] packages of packages.txt bring calf-plugins and zam-plugins.
 # Usage: bench/lv2-side-by-side.sh [BUILD_DIR [ROUNDS]]   (defaults: build, 9)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,7 @@ host=$build/bench/zephin-lv2-cpu
 bundles=$build/ZEPHIN_artefacts/Release/LV2
 for needed in "$host" "$bundles/ZEPHIN.lv2"; do
     if [ ! -e "$needed" ]; then
-        echo "lv2-side-by-side: $needed is missing: build first (make build)" >&2
+        echo "lv2-side-by-side: $needed is missing: build first (make bench)" >&2
         exit 1
     fi
 done
