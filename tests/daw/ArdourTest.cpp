@@ -174,24 +174,26 @@ struct Ardour : ::testing::TestWithParam<Format>
     }
 
     // Ardour 7.3's exporter now and then deadlocks as it starts (its butler waiting for the
-    // process lock) or crashes in its export graph, whatever the session: such a run is retried,
-    // and says so. Each attempt writes a file of its own, so that nothing a stopped attempt left
-    // behind can pass for the bounce.
+    // process lock), whatever the session: a run stopped by the time limit is retried, and says
+    // so. Any other failure (a crash, ours or Ardour's) fails the test at once. Each attempt
+    // writes a file of its own, so that nothing a stopped attempt left behind can pass for the
+    // bounce.
     juce::AudioBuffer<float> exportSession (const juce::String& snapshot)
     {
+        constexpr juce::uint32 stoppedByTheTimeLimit = 124;
+
         for (int attempt = 1;; ++attempt)
         {
             const auto bounce = folder.getChildFile (snapshot + "-" + juce::String (attempt) + ".wav");
             const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(),
                                               folder.getChildFile ("session").getFullPathName(), snapshot };
             const auto result = execute (command, 20);
-            if (result.exitCode == 0 || attempt == 3)
+            if (result.exitCode != stoppedByTheTimeLimit || attempt == 3)
             {
                 EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
                 return readWav (bounce);
             }
-            std::cout << "ardour7-export " << (result.exitCode == 124 ? "hung and was stopped" : "failed with status " + juce::String (result.exitCode))
-                      << " on attempt " << attempt << " of 3; trying again\n";
+            std::cout << "ardour7-export hung and was stopped after 20 s on attempt " << attempt << " of 3; trying again\n";
         }
     }
 };

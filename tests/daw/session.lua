@@ -29,6 +29,18 @@ local function controlsOf (plugin)
 	return controls
 end
 
+-- Waits until the engine has run the given number of whole cycles more (at most ten seconds).
+local function waitForCycles (count)
+	local until_ = AudioEngine:processed_samples () + (count + 1) * Session:get_block_size ()
+	for _ = 1, 1000 do
+		if AudioEngine:processed_samples () >= until_ then
+			return
+		end
+		sleep (0.01)
+	end
+	error ("the engine ran no cycles")
+end
+
 local function make (pluginType, pluginName, length, ...)
 	assert (create_session (folder, name, 48000), "no session")
 	local track = Session:new_audio_track (2, 2, nil, 1, "Programme", ARDOUR.PresentationInfo.max_order,
@@ -57,9 +69,9 @@ local function make (pluginType, pluginName, length, ...)
 		controls[control]:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
 	end
 
-	-- An LV2 plug-in hears of property values in its next cycles; its state is saved after.
-	-- Half a second is plenty on an idle machine; a busy test run wants more.
-	sleep (2)
+	-- The plug-in hears of the values in its next cycles, and its saved state holds them only
+	-- after that.
+	waitForCycles (4)
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "not saved")
 	if region then
 		for channel = 0, region:to_audioregion ():n_channels () - 1 do
