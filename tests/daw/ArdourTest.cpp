@@ -175,25 +175,36 @@ struct Ardour : ::testing::TestWithParam<Format>
 
     // Ardour 7.3's exporter now and then deadlocks as it starts (its butler waiting for the
     // process lock), whatever the session: a run stopped by the time limit is retried, and says
-    // so. Any other failure (a crash, ours or Ardour's) fails the test at once. Each attempt
-    // writes a file of its own, so that nothing a stopped attempt left behind can pass for the
-    // bounce.
+    // so. Any other failure (a crash, ours or Ardour's) fails the test at once. A retry starts
+    // from the session as it was before the first attempt (a stopped export leaves its own
+    // traces in the session's folder, after which the next one once bounced nothing), and each
+    // attempt writes a file of its own, so that nothing a stopped attempt left behind can pass
+    // for the bounce.
     juce::AudioBuffer<float> exportSession (const juce::String& snapshot)
     {
         constexpr juce::uint32 stoppedByTheTimeLimit = 124;
+        const auto session = folder.getChildFile ("session");
+        const auto sessionBefore = folder.getChildFile ("session-before-export");
+        sessionBefore.deleteRecursively();
+        EXPECT_TRUE (session.copyDirectoryTo (sessionBefore));
 
         for (int attempt = 1;; ++attempt)
         {
             const auto bounce = folder.getChildFile (snapshot + "-" + juce::String (attempt) + ".wav");
             const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(),
-                                              folder.getChildFile ("session").getFullPathName(), snapshot };
+                                              session.getFullPathName(), snapshot };
             const auto result = execute (command, 20);
             if (result.exitCode != stoppedByTheTimeLimit || attempt == 3)
             {
                 EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
-                return readWav (bounce);
+                auto audio = readWav (bounce);
+                EXPECT_GT (audio.getNumSamples(), 0) << "an empty bounce from " << command.joinIntoString (" ") << "\n" << result.output;
+                return audio;
             }
-            std::cout << "ardour7-export hung and was stopped after 20 s on attempt " << attempt << " of 3; trying again\n";
+            std::cout << "ardour7-export hung and was stopped after 20 s on attempt " << attempt << " of 3; trying again"
+                      << " from the session as it was\n";
+            session.deleteRecursively();
+            EXPECT_TRUE (sessionBefore.copyDirectoryTo (session));
         }
     }
 };

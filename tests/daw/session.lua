@@ -36,7 +36,7 @@ local function waitForCycles (count)
 		if AudioEngine:processed_samples () >= until_ then
 			return
 		end
-		sleep (0.01)
+		ARDOUR.LuaAPI.usleep (10000)
 	end
 	error ("the engine ran no cycles")
 end
