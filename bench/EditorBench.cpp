@@ -7,6 +7,7 @@
 // as when something else makes them repaint (the same frame, whose pixels are kept).
 #include <benchmark/benchmark.h>
 
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
@@ -50,7 +51,7 @@ void paintControls (benchmark::State& state)
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     std::vector<juce::Slider*> controls;
-    for (auto* child : editor->getChildren())
+    for (auto* child : dynamic_cast<PluginEditor&> (*editor).getControlLayer().getChildren())
         if (auto* slider = dynamic_cast<juce::Slider*> (child))
             controls.push_back (slider);
 

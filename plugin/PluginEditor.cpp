@@ -191,8 +191,8 @@ void PluginEditor::initIOSliders()
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff0c0c0c));
-    if (images.background.isValid())
-        g.drawImage (images.background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (const auto& background = images.getBackground(); background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void PluginEditor::resized()

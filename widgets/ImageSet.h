@@ -11,7 +11,10 @@ struct ImageSet
 {
     ImageSet();
 
-    juce::Image background;
+    // The first set of a session decodes the background on a helper thread; the first call here
+    // waits for it. Message thread only.
+    const juce::Image& getBackground() const;
+
     juce::Image weightKnob;
     juce::Image airKnob;
     juce::Image heatKnob;
@@ -25,5 +28,8 @@ struct ImageSet
     juce::Image loadButton;
     juce::Image saveButton;
     juce::Image bypassButton;
+
+private:
+    mutable juce::Image background;
 };
 } // namespace ostrane::gui::widgets

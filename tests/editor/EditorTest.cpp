@@ -240,7 +240,7 @@ TEST_F (EditorTest, ALargerSizeIsDrawnFromTheFullResolutionArt)
     {
         juce::Graphics g (reference);
         g.fillAll (juce::Colour (0xff0c0c0c));
-        g.drawImage (images.background, reference.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (images.getBackground(), reference.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         g.setOrigin (knobArea.getPosition());
         ignite.drawFrame (g, knobArea.getWidth(), knobArea.getHeight(), 0.37f);
     }

@@ -164,6 +164,6 @@ TEST (ImageSet, SetsShareTheDecodedPictures)
                               &ImageSet::igniteKnob, &ImageSet::inputFader, &ImageSet::outputFader })
         EXPECT_NE (paletteOf (first.*strip), nullptr);
     EXPECT_EQ (first.igniteKnob.getPixelData(), second.igniteKnob.getPixelData());
-    EXPECT_EQ (first.background.getPixelData(), second.background.getPixelData());
-    EXPECT_EQ (first.background.getWidth(), 2048);
+    EXPECT_EQ (first.getBackground().getPixelData(), second.getBackground().getPixelData());
+    EXPECT_EQ (first.getBackground().getWidth(), 2048);
 }

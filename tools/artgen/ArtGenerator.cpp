@@ -5,7 +5,7 @@
 // Everything is drawn in the background's own pixel units (2048 x 1343), the space in which the
 // editor places its controls. A filmstrip frame is that same space mapped onto the frame, so a
 // knob or fader cap lands exactly on the seat the panel draws for it.
-#include "IndexedPng.h"
+#include "PngWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -762,15 +762,6 @@ juce::Image drawIcon (int size)
     return image;
 }
 
-//==============================================================================
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
-}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -779,7 +770,7 @@ int main (int argc, char* argv[])
     if (argc == 3 && juce::String (argv[1]) == "--icon")
     {
         const auto file = cwd.getChildFile (argv[2]);
-        if (! writePng (drawIcon (iconSize), file))
+        if (! writeTrueColourPng (drawIcon (iconSize), file))
         {
             std::cerr << "zephin-artgen: cannot write " << file.getFullPathName() << "\n";
             return 1;
@@ -826,7 +817,9 @@ int main (int argc, char* argv[])
         { "bypass.png", [] { return drawButton (43, true, drawPowerIcon); } },
     };
 
-    for (const auto& [pictures, write] : { std::pair { &filmstrips, &writeIndexedPng }, { &stills, &writePng } })
+    using Writer = std::function<bool (const juce::Image&, const juce::File&)>;
+    const Writer writeStrip = [] (const juce::Image& image, const juce::File& file) { return writeIndexedPng (image, file, numFrames); };
+    for (const auto& [pictures, write] : { std::pair<const Pictures*, Writer> { &filmstrips, writeStrip }, { &stills, writeTrueColourPng } })
     {
         for (const auto& [name, draw] : *pictures)
         {

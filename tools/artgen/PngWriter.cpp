@@ -1,4 +1,4 @@
-#include "IndexedPng.h"
+#include "PngWriter.h"
 
 #include <zlib.h>
 
@@ -141,10 +141,108 @@ void writeChunk (juce::OutputStream& out, const char* type, const juce::MemoryBl
     out.write (chunk.getData(), chunk.getSize());
     out.writeIntBigEndian ((int) crc32 (0, static_cast<const Bytef*> (chunk.getData()), (uInt) chunk.getSize()));
 }
+
+// The rows deflated frame by frame, each frame after a full flush; the offsets of the frames'
+// deflate data in the zlib stream go to frameOffsets.
+bool deflateFrames (const std::vector<juce::uint8>& rows, int numFrames, juce::MemoryBlock& compressed,
+                    juce::MemoryOutputStream& frameOffsets)
+{
+    z_stream stream {};
+    if (deflateInit (&stream, Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+
+    // Every flush adds a few bytes to what the whole would take.
+    compressed.setSize (compressBound ((uLong) rows.size()) + 16 * (size_t) numFrames);
+    const auto frameBytes = rows.size() / (size_t) numFrames;
+    bool ok = true;
+
+    for (int frame = 0; frame < numFrames && ok; ++frame)
+    {
+        // The first frame's data follows the stream's two-byte header, the others a flush.
+        frameOffsets.writeIntBigEndian (frame == 0 ? 2 : (int) stream.total_out);
+
+        const auto last = frame == numFrames - 1;
+        stream.next_in = const_cast<Bytef*> (rows.data() + frameBytes * (size_t) frame);
+        stream.avail_in = (uInt) frameBytes;
+        stream.next_out = static_cast<Bytef*> (compressed.getData()) + stream.total_out;
+        stream.avail_out = (uInt) (compressed.getSize() - stream.total_out);
+        const auto result = deflate (&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+        ok = last ? result == Z_STREAM_END : (result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0);
+    }
+
+    compressed.setSize (stream.total_out);
+    deflateEnd (&stream);
+    return ok;
+}
+
+// Writes the chunks of a PNG file: IHDR, the chunks given, then IEND.
+bool writePngFile (const juce::File& file, const juce::MemoryBlock& header,
+                   std::initializer_list<std::pair<const char*, const juce::MemoryBlock*>> chunks)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    out.write (signature, sizeof (signature));
+    writeChunk (out, "IHDR", header);
+    for (const auto& [type, content] : chunks)
+        writeChunk (out, type, *content);
+    writeChunk (out, "IEND", {});
+    out.flush();
+    return ! out.getStatus().failed();
+}
+
+juce::MemoryBlock headerOf (int width, int height, int colourType)
+{
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian (width);
+    header.writeIntBigEndian (height);
+    for (const int field : { 8, colourType, 0, 0, 0 }) // bit depth, colour type, deflate, standard filters, no interlace
+        header.writeByte ((char) field);
+    return header.getMemoryBlock();
+}
 } // namespace
 
-bool writeIndexedPng (const juce::Image& image, const juce::File& file)
+bool writeTrueColourPng (const juce::Image& image, const juce::File& file)
 {
+    const auto argb = image.convertedToFormat (juce::Image::ARGB);
+    const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
+
+    bool opaque = true;
+    for (int y = 0; y < pixels.height && opaque; ++y)
+        for (int x = 0; x < pixels.width && opaque; ++x)
+            opaque = pixels.getPixelColour (x, y).getAlpha() == 255;
+
+    // Each row: its filter byte (0), then red, green, blue (and alpha, not premultiplied).
+    const size_t bytesPerPixel = opaque ? 3 : 4;
+    const auto rowBytes = 1 + bytesPerPixel * (size_t) pixels.width;
+    std::vector<juce::uint8> rows (rowBytes * (size_t) pixels.height, 0);
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* out = rows.data() + (size_t) y * rowBytes + 1;
+        for (int x = 0; x < pixels.width; ++x, out += bytesPerPixel)
+        {
+            auto pixel = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            pixel.unpremultiply();
+            const juce::uint8 channels[] { pixel.getRed(), pixel.getGreen(), pixel.getBlue(), pixel.getAlpha() };
+            std::copy (channels, channels + bytesPerPixel, out);
+        }
+    }
+
+    auto compressedSize = compressBound ((uLong) rows.size());
+    juce::MemoryBlock compressed (compressedSize);
+    if (compress2 (static_cast<Bytef*> (compressed.getData()), &compressedSize, rows.data(), (uLong) rows.size(), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    compressed.setSize (compressedSize);
+
+    return writePngFile (file, headerOf (pixels.width, pixels.height, opaque ? 2 : 6), { { "IDAT", &compressed } });
+}
+
+bool writeIndexedPng (const juce::Image& image, const juce::File& file, int numFrames)
+{
+    jassert (numFrames > 0 && image.getHeight() % numFrames == 0);
+
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
 
     // Gather the colours in use: which bins occur, then their exact average colour.
@@ -179,12 +277,6 @@ bool writeIndexedPng (const juce::Image& image, const juce::File& file)
         rows[(size_t) y * rowBytes + 1 + (size_t) x] = colourOfBin[(size_t) binIndex[(size_t) binOf (p)]];
     });
 
-    juce::MemoryOutputStream header;
-    header.writeIntBigEndian (pixels.width);
-    header.writeIntBigEndian (pixels.height);
-    for (const int field : { 8, 3, 0, 0, 0 }) // bit depth, palette colour, deflate, standard filters, no interlace
-        header.writeByte ((char) field);
-
     // PNG stores straight (not premultiplied) colour and a separate alpha for each entry.
     juce::MemoryOutputStream colours, alphas;
     colours.writeRepeatedByte (0, 3);
@@ -197,23 +289,12 @@ bool writeIndexedPng (const juce::Image& image, const juce::File& file)
         alphas.writeByte ((char) alpha);
     }
 
-    auto compressedSize = compressBound ((uLong) rows.size());
-    juce::MemoryBlock compressed (compressedSize);
-    if (compress2 (static_cast<Bytef*> (compressed.getData()), &compressedSize, rows.data(), (uLong) rows.size(), Z_BEST_COMPRESSION) != Z_OK)
+    juce::MemoryBlock compressed;
+    juce::MemoryOutputStream frameOffsets;
+    if (! deflateFrames (rows, numFrames, compressed, frameOffsets))
         return false;
-    compressed.setSize (compressedSize);
 
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk())
-        return false;
-    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    out.write (signature, sizeof (signature));
-    writeChunk (out, "IHDR", header.getMemoryBlock());
-    writeChunk (out, "PLTE", colours.getMemoryBlock());
-    writeChunk (out, "tRNS", alphas.getMemoryBlock());
-    writeChunk (out, "IDAT", compressed);
-    writeChunk (out, "IEND", {});
-    out.flush();
-    return ! out.getStatus().failed();
+    const auto colourTable = colours.getMemoryBlock(), alphaTable = alphas.getMemoryBlock(), offsets = frameOffsets.getMemoryBlock();
+    return writePngFile (file, headerOf (pixels.width, pixels.height, 3),
+                         { { "PLTE", &colourTable }, { "tRNS", &alphaTable }, { "frAM", &offsets }, { "IDAT", &compressed } });
 }

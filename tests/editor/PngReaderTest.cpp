@@ -5,10 +5,11 @@
 
 #include "SamePixels.h"
 #include "widgets/IndexedImage.h"
-#include "widgets/IndexedPngReader.h"
+#include "widgets/PngReader.h"
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -42,7 +43,7 @@ juce::Image decodedByJuce (const void* data, size_t size)
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 
-TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictures)
+TEST (PngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictures)
 {
     const std::pair<const char*, bool> pictures[] {
         { "Air_Knib_128_png", true }, { "Weight_Knob_128_png", true }, { "Heat_Knob_128_png", true },
@@ -63,8 +64,75 @@ TEST (IndexedPngReader, ReadsEveryFilmstripToJucesPixelsAndDeclinesTheOtherPictu
         {
             EXPECT_EQ (image.getFormat(), juce::Image::SingleChannel) << name;
             EXPECT_EQ (ostrane::gui::widgets::framesIn (image), 128) << name;
+
+            // Only the first frame is inflated until others are drawn; drawing one inflates one.
+            EXPECT_EQ (ostrane::gui::widgets::framesInflated (image), 1) << name;
+            juce::Image frame (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+            ostrane::gui::widgets::writeFramePixels (image, 77, frame);
+            EXPECT_EQ (ostrane::gui::widgets::framesInflated (image), 2) << name;
+
             EXPECT_TRUE (samePixels (pixelsOf (image), decodedByJuce (data, (size_t) size))) << name;
+            EXPECT_EQ (ostrane::gui::widgets::framesInflated (image), 128) << name;
         }
+        else
+        {
+            // The other pictures are true colour (the opaque background without alpha): the
+            // reader of those gives JUCE's image.
+            const auto decoded = ostrane::gui::widgets::readTrueColourPng (data, (size_t) size);
+            const auto byJuce = decodedByJuce (data, (size_t) size);
+            ASSERT_TRUE (decoded.isValid()) << name;
+            EXPECT_EQ (decoded.getFormat(), byJuce.getFormat()) << name;
+            EXPECT_TRUE (samePixels (decoded, byJuce)) << name;
+        }
+    }
+}
+
+// A strip's frame whose data is damaged, once it is drawn, shows the first frame; the frames
+// around it are as they were. Damaged frame offsets make no strip at all, and the true-colour reader
+// declines the palette strips.
+TEST (PngReader, ADamagedFrameOfAStripShowsTheFirstFrameAndBadOffsetsNoStrip)
+{
+    int size = 0;
+    const auto* original = BinaryData::getNamedResource ("Heat_Knob_128_png", size);
+    ASSERT_NE (original, nullptr);
+    EXPECT_FALSE (ostrane::gui::widgets::readTrueColourPng (original, (size_t) size).isValid());
+
+    const auto good = readIndexedPng (original, (size_t) size, 128);
+    const auto goodPixels = pixelsOf (good);
+
+    // The offsets chunk: its body lists where each frame starts in the image data, which follows.
+    juce::MemoryBlock damaged (original, (size_t) size);
+    auto* bytes = static_cast<juce::uint8*> (damaged.getData());
+    const auto* frameTable = std::search (bytes, bytes + size, "frAM", "frAM" + 4);
+    ASSERT_NE (frameTable, bytes + size);
+    const auto offsetOf = [&] (int frame)
+    {
+        const auto* at = frameTable + 4 + 4 * frame;
+        return (size_t) at[0] << 24 | (size_t) at[1] << 16 | (size_t) at[2] << 8 | at[3];
+    };
+    const auto* imageData = std::search (bytes, bytes + size, "IDAT", "IDAT" + 4) + 4;
+    const auto frame5 = (size_t) (imageData - bytes) + offsetOf (5);
+    for (auto i = frame5; i < frame5 + 64; ++i)
+        bytes[i] = 0xff;
+
+    const auto strip = readIndexedPng (damaged.getData(), damaged.getSize(), 128);
+    ASSERT_TRUE (strip.isValid());
+    const auto width = strip.getWidth(), frameHeight = strip.getHeight();
+    const auto framePixels = [&] (const juce::Image& image, int k) { return image.getClippedImage ({ 0, k * frameHeight, width, frameHeight }); };
+    const auto pixels = pixelsOf (strip);
+    EXPECT_TRUE (samePixels (framePixels (pixels, 5), framePixels (goodPixels, 0)));
+    for (const int k : { 0, 4, 6, 127 })
+        EXPECT_TRUE (samePixels (framePixels (pixels, k), framePixels (goodPixels, k))) << k;
+
+    // Offsets out of order, or past the data.
+    for (const auto value : { 0u, 0xffffffffu })
+    {
+        juce::MemoryBlock badOffsets (original, (size_t) size);
+        auto* b = static_cast<juce::uint8*> (badOffsets.getData());
+        auto* entry = b + (frameTable - bytes) + 4 + 4 * 9;
+        for (int i = 0; i < 4; ++i)
+            entry[i] = (juce::uint8) (value >> (24 - 8 * i));
+        EXPECT_FALSE (readIndexedPng (badOffsets.getData(), badOffsets.getSize(), 128).isValid()) << value;
     }
 }
 
@@ -144,7 +212,7 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
 }
 
 // Also with the image data split over chunks of a few bytes, as PNG allows. Each row is a frame.
-TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
+TEST (PngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
 {
     for (const size_t imageDataChunkSize : { size_t (0), size_t (3) })
     {
@@ -161,7 +229,7 @@ TEST (IndexedPngReader, ReadsThePaletteWithItsTransparencyPremultiplied)
     }
 }
 
-TEST (IndexedPngReader, DeclinesWhatItDoesNotHandle)
+TEST (PngReader, DeclinesWhatItDoesNotHandle)
 {
     struct Case
     {
