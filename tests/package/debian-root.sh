@@ -1,10 +1,11 @@
 #!/bin/sh
-# A minimal Debian root of a given release, made once with debootstrap from Debian's archive and
-# kept unchanged: every use mounts a scratch layer over it in a private mount namespace, so what
-# a test installs is gone when it ends and the machine running the tests is never touched.
+# A minimal Debian root of a given release, made with debootstrap from Debian's archive and kept
+# unchanged: every use mounts a scratch layer over it in a private mount namespace, so what a test
+# installs is gone when it ends and the machine running the tests is never touched. Build trees
+# share the roots; one is made again once it is a week old, for the archive's updates.
 #   debian-root.sh make SUITE ROOT [PACKAGE...]
 #                                         make ROOT (with lilv-utils and the packages) unless it
-#                                         is complete
+#                                         is complete, of those packages, and less than a week old
 #   debian-root.sh run ROOT SCRATCH CMD   run CMD (sh -c) inside the root, as root; the folder
 #                                         SCRATCH is the root's /scratch
 set -eu
@@ -15,11 +16,17 @@ make)
     suite=$2 root=$3
     shift 3
     extra="$*"
-    [ -f "$root/.complete" ] && exit 0
+    mkdir -p "$(dirname "$root")"
+    # One maker at a time: the others wait and find the root made.
+    exec 9> "$root.lock"
+    flock 9
+    if [ -f "$root/.complete" ] && [ "$(cat "$root/.complete")" = "$extra" ] \
+        && [ -z "$(find "$root/.complete" -mtime +6)" ]; then
+        exit 0
+    fi
     mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
     [ -n "$mirror" ] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list)
     rm -rf "$root"
-    mkdir -p "$(dirname "$root")"
     if ! debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.log" 2>&1; then
         tail -n 20 "$root.log" >&2
         exit 1
@@ -29,7 +36,7 @@ make)
         mount -t proc proc "$1/proc"
         chroot "$1" sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends lilv-utils $2 && apt-get clean"
     ' sh "$root" "$extra" >> "$root.log" 2>&1 || { tail -n 20 "$root.log" >&2; exit 1; }
-    touch "$root/.complete"
+    echo "$extra" > "$root/.complete"
     ;;
 run)
     root=$2 scratch=$3 command=$4
