@@ -71,10 +71,13 @@ sort -k1,1 -k2,2g "$runs" | awk -f "$here/bench/medians.awk" | awk -v rounds="$r
             p = "ZEPHIN/" rates[r] "/512/programme"; q = "ZEPHIN/" rates[r] "/64/programme"
             printf " %.2f (%.2f)", median[q] / median[p], best[q] / best[p]
         }
-        printf "\n  silence after programme / programme (blocks of 512):"
+        printf "\n  silence after the tail / programme (blocks of 512):"
         for (r = 1; r <= 3; ++r) {
             p = "ZEPHIN/" rates[r] "/512/programme"; q = "ZEPHIN/" rates[r] "/512/silence"
-            printf " %.2f (%.2f)", median[q] / median[p], best[q] / best[p]
+            printf " %.3f (%.3f)", median[q] / median[p], best[q] / best[p]
         }
+        printf "\n  silence after the tail, ms:"
+        for (r = 1; r <= 3; ++r)
+            printf " %.3f (%.3f)", median["ZEPHIN/" rates[r] "/512/silence"], best["ZEPHIN/" rates[r] "/512/silence"]
         printf "\nZamTube, 48 kHz, 512: %.2f (%.2f)\n", median["ZamTube/48000/512/programme"], best["ZamTube/48000/512/programme"]
     }'
