@@ -14,11 +14,27 @@ cp "$deb" "$script" "$scratch/"
 "$here/debian-root.sh" run "$root" "$scratch" '
     cd /scratch
     apt-get install -y -q --no-install-recommends ./zephin_*.deb > /dev/null
-    lua() { HOME=/scratch/home timeout --kill-after=5 120 ardour8-lua /scratch/session.lua "$@"; }
+    # On a loaded machine ardour8-lua (8.12) now and then aborts as it exits, after the session
+    # is saved and closed ("FATAL: exception not rethrown", from a thread cancelled at teardown,
+    # with its MIDI patch files still being parsed): a step that printed "step done" before such
+    # an abort has done its work, which is said and let pass. Any other failure fails.
+    step() {
+        log=$1
+        shift
+        status=0
+        HOME=/scratch/home timeout --kill-after=5 120 ardour8-lua /scratch/session.lua "$@" > "$log" 2>&1 || status=$?
+        [ "$status" -eq 0 ] && return 0
+        if [ "$status" -eq 134 ] && grep -qx "step done" "$log"; then
+            echo "ardour8-lua aborted as it exited, after the step \"$1\" was done"
+            return 0
+        fi
+        cat "$log"
+        echo "ardour8-lua: the step \"$1\" failed with status $status" >&2
+        exit 1
+    }
     mkdir -p home
-    lua make /scratch/session session LV2 ZEPHIN 0 Ignite=60 Heat=12 Weight=40 Punch=0.5 > make.log 2>&1 \
-        || { cat make.log; exit 1; }
-    lua reload /scratch/session session bypassed > reload.log 2>&1 || { cat reload.log; exit 1; }
+    step make.log make /scratch/session session LV2 ZEPHIN 0 Ignite=60 Heat=12 Weight=40 Punch=0.5
+    step reload.log reload /scratch/session session bypassed
     grep "^control " reload.log
     for expected in Ignite=60 Heat=12 Weight=40 Punch=0.5 Input=0; do
         grep -qx "control $expected" reload.log || { echo "Ardour 8 shows no $expected after the reload" >&2; exit 1; }

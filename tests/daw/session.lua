@@ -1,4 +1,5 @@
--- ZEPHIN in an Ardour session, driven by ardour7-lua. The first argument names the step:
+-- ZEPHIN in an Ardour session, driven by ardour7-lua. The first argument names the step; the
+-- last line a step prints is "step done" once its session is saved and closed.
 --
 -- make FOLDER NAME TYPE PLUGIN LENGTH CONTROL=VALUE...
 --   Builds a session with one stereo track running the plug-in (TYPE as in ARDOUR.PluginType),
@@ -114,3 +115,6 @@ if not ok then
 	print ("failed: " .. tostring (failure))
 	os.exit (1)
 end
+-- The session is saved and closed: whatever happens as the program exits, the step is done.
+print ("step done")
+io.stdout:flush ()
