@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace ostrane::gui::widgets
 {
@@ -127,21 +128,44 @@ private:
     const std::vector<Chunk> chunks;
     juce::int64 total = 0, position = 0;
 };
+
+// The image header of a PNG's chunks, when the first chunk is one and the data is in the
+// standard form (deflate, the standard filters, no interlacing).
+struct Header
+{
+    juce::uint32 width, height;
+    juce::uint8 bitDepth, colourType;
+};
+
+std::optional<Header> headerOf (const std::vector<Chunk>& chunks)
+{
+    if (chunks.empty() || ! isType (chunks.front(), "IHDR") || chunks.front().length != 13)
+        return {};
+
+    const auto* body = chunks.front().body;
+    if (body[10] != 0 || body[11] != 0 || body[12] != 0)
+        return {};
+
+    return Header { bigEndian (body), bigEndian (body + 4), body[8], body[9] };
+}
+
+// Reads the zlib stream's two-byte header; true for deflate without a preset dictionary.
+bool readZlibHeader (juce::InputStream& compressed)
+{
+    juce::uint8 zlibHeader[2] {};
+    return compressed.read (zlibHeader, 2) == 2 && (zlibHeader[0] & 0x0f) == 8 && (zlibHeader[1] & 0x20) == 0;
+}
 } // namespace
 
 juce::Image readIndexedPng (const void* data, size_t size, int numFrames)
 {
     const auto chunks = chunksOf (static_cast<const juce::uint8*> (data), size);
-    if (chunks.empty() || ! isType (chunks.front(), "IHDR") || chunks.front().length != 13)
+    const auto header = headerOf (chunks);
+    if (! header || header->bitDepth != 8 || header->colourType != 3) // palette
         return {};
 
-    const auto* header = chunks.front().body;
-    const auto width = bigEndian (header);
-    const auto height = bigEndian (header + 4);
-    const bool paletteOf8Bits = header[8] == 8 && header[9] == 3;
-    const bool standard = header[10] == 0 && header[11] == 0 && header[12] == 0; // deflate, filters, no interlace
-
-    if (! paletteOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20
+    const auto width = header->width, height = header->height;
+    if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 20
         || numFrames <= 0 || height % (juce::uint32) numFrames != 0
         || (juce::uint64) width * (height / (juce::uint32) numFrames) > 0xffffffffu) // pixels of a frame, numbered in 32 bits
         return {};
@@ -190,9 +214,7 @@ juce::Image readIndexedPng (const void* data, size_t size, int numFrames)
     // the module rather than read from a disk.
     const auto singleImageData = imageData.size() == 1 ? imageData.front() : Chunk {};
     ChunkBodies compressed (std::move (imageData));
-    juce::uint8 zlibHeader[2] {};
-    if (paletteSize == 0 || ! hasTransparency || compressed.read (zlibHeader, 2) != 2 || (zlibHeader[0] & 0x0f) != 8
-        || (zlibHeader[1] & 0x20) != 0)
+    if (paletteSize == 0 || ! hasTransparency || ! readZlibHeader (compressed))
         return {};
 
     for (auto& pixel : palette)
@@ -313,16 +335,13 @@ bool unfilterRow (juce::uint8 filterType, juce::uint8* row, const juce::uint8* a
 juce::Image readTrueColourPng (const void* data, size_t size)
 {
     const auto chunks = chunksOf (static_cast<const juce::uint8*> (data), size);
-    if (chunks.empty() || ! isType (chunks.front(), "IHDR") || chunks.front().length != 13)
+    const auto header = headerOf (chunks);
+    if (! header || header->bitDepth != 8 || (header->colourType != 2 && header->colourType != 6)) // RGB, RGBA
         return {};
 
-    const auto* header = chunks.front().body;
-    const auto width = bigEndian (header);
-    const auto height = bigEndian (header + 4);
-    const bool hasAlpha = header[9] == 6;
-    const bool trueColourOf8Bits = header[8] == 8 && (header[9] == 2 || hasAlpha);
-    const bool standard = header[10] == 0 && header[11] == 0 && header[12] == 0; // deflate, filters, no interlace
-    if (! trueColourOf8Bits || ! standard || width == 0 || height == 0 || width > 1u << 14 || height > 1u << 14)
+    const auto width = header->width, height = header->height;
+    const bool hasAlpha = header->colourType == 6;
+    if (width == 0 || height == 0 || width > 1u << 14 || height > 1u << 14)
         return {};
 
     std::vector<Chunk> imageData;
@@ -334,8 +353,7 @@ juce::Image readTrueColourPng (const void* data, size_t size)
 
     // A zlib stream, inflated as raw deflate as for the strips.
     ChunkBodies compressed (std::move (imageData));
-    juce::uint8 zlibHeader[2] {};
-    if (compressed.read (zlibHeader, 2) != 2 || (zlibHeader[0] & 0x0f) != 8 || (zlibHeader[1] & 0x20) != 0)
+    if (! readZlibHeader (compressed))
         return {};
 
     juce::GZIPDecompressorInputStream inflated (&compressed, false, juce::GZIPDecompressorInputStream::deflateFormat);
