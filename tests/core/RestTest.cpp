@@ -177,9 +177,9 @@ TEST_P (Rest, ComesToRestOnSilenceAndWakesOnProgramme)
 }
 
 INSTANTIATE_TEST_SUITE_P (SettingsAndRates, Rest, ::testing::ValuesIn (restCases()),
-                          [] (const auto& info)
+                          [] (const auto& test)
                           {
-                              return info.param.setting.name + "At" + std::to_string ((int) info.param.rate);
+                              return test.param.setting.name + "At" + std::to_string ((int) test.param.rate);
                           });
 } // namespace
 

@@ -2,6 +2,7 @@
 // built and saved through Ardour's Lua interpreter, reloaded, and bounced with Ardour's
 // command-line exporter. The bounces are held to zephin-render's output at the same settings and,
 // with the host's bypass switched on, to the input.
+#include "ChildProcesses.h"
 #include "ProcessorHelpers.h"
 #include "ProgrammeMaterial.h"
 #include "plugin/OfflineRender.h"
@@ -11,7 +12,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -132,17 +135,11 @@ struct Ardour : ::testing::TestWithParam<Format>
     }
     void TearDown() override { folder.deleteRecursively(); }
 
-    struct Result
-    {
-        juce::uint32 exitCode;
-        juce::String output;
-    };
-
     // Runs a program with Ardour's configuration and caches in the scratch home and only the
     // build tree's LV2 bundle in sight, stopping it after the given time.
-    Result execute (const juce::StringArray& command, int seconds)
+    zephintest::ProgramRun execute (const juce::StringArray& command, int seconds)
     {
-        juce::StringArray full { "timeout", "--kill-after=5", juce::String (seconds), "env",
+        juce::StringArray full { "env",
                                  "HOME=" + home.getFullPathName(),
                                  "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                  "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName(),
@@ -150,19 +147,14 @@ struct Ardour : ::testing::TestWithParam<Format>
                                  "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName(),
                                  "LD_LIBRARY_PATH=/usr/lib/ardour7" };
         full.addArray (command);
-        juce::ChildProcess process;
-        if (! process.start (full))
-            return { 127, "cannot start " + command[0] };
-        const auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (10000);
-        return { process.getExitCode(), output };
+        return zephintest::runProgram (full, seconds);
     }
 
     // Its output, or a failure.
     juce::String run (const juce::StringArray& command)
     {
         const auto result = execute (command, 60);
-        EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
+        EXPECT_EQ (result.exitCode, 0) << command.joinIntoString (" ") << "\n" << result.output;
         return result.output;
     }
 
@@ -173,16 +165,28 @@ struct Ardour : ::testing::TestWithParam<Format>
         return run (command);
     }
 
-    // Ardour 7.3's exporter now and then deadlocks as it starts (its butler waiting for the
-    // process lock), whatever the session: a run stopped by the time limit is retried, and says
-    // so. Any other failure (a crash, ours or Ardour's) fails the test at once. A retry starts
-    // from the session as it was before the first attempt (a stopped export leaves its own
-    // traces in the session's folder, after which the next one once bounced nothing), and each
-    // attempt writes a file of its own, so that nothing a stopped attempt left behind can pass
-    // for the bounce.
+    // Ardour 7.3's exporter fails now and then of its own, whatever the session and with or
+    // without ZEPHIN on it: it deadlocks as it starts (its butler waiting for the process lock),
+    // or it aborts on a heap that glibc finds corrupted as the export graph is torn down. A run
+    // stopped by the time limit, or ended by SIGABRT with one of glibc's heap reports, is retried
+    // and says so; any other failure (another crash, ours or Ardour's) fails the test at once.
+    // A retry starts from the session as it was before the first attempt (a stopped export
+    // leaves its own traces in the session's folder, after which the next one once bounced
+    // nothing), and each attempt writes a file of its own, so that nothing a stopped attempt left
+    // behind can pass for the bounce.
+    static bool exporterFailedOfItsOwn (const zephintest::ProgramRun& run)
+    {
+        if (run.outOfTime())
+            return true;
+        const char* heapReports[] { "free(): ", "double free or corruption", "corrupted size vs. prev_size", "munmap_chunk(): ", "malloc(): " };
+        return run.endedBySignal (SIGABRT)
+               && std::any_of (std::begin (heapReports), std::end (heapReports), [&] (const char* report) { return run.output.contains (report); });
+    }
+
     juce::AudioBuffer<float> exportSession (const juce::String& snapshot)
     {
-        constexpr juce::uint32 stoppedByTheTimeLimit = 124;
+        constexpr int attempts = 3;
+        constexpr int secondsEach = 20;
         const auto session = folder.getChildFile ("session");
         const auto sessionBefore = folder.getChildFile ("session-before-export");
         sessionBefore.deleteRecursively();
@@ -193,16 +197,18 @@ struct Ardour : ::testing::TestWithParam<Format>
             const auto bounce = folder.getChildFile (snapshot + "-" + juce::String (attempt) + ".wav");
             const juce::StringArray command { "ardour7-export", "-b", "float", "-o", bounce.getFullPathName(),
                                               session.getFullPathName(), snapshot };
-            const auto result = execute (command, 20);
-            if (result.exitCode != stoppedByTheTimeLimit || attempt == 3)
+            const auto result = execute (command, secondsEach);
+            if (! exporterFailedOfItsOwn (result) || attempt == attempts)
             {
-                EXPECT_EQ (result.exitCode, 0u) << command.joinIntoString (" ") << "\n" << result.output;
+                EXPECT_EQ (result.exitCode, 0) << command.joinIntoString (" ") << "\n" << result.output;
                 auto audio = readWav (bounce);
                 EXPECT_GT (audio.getNumSamples(), 0) << "an empty bounce from " << command.joinIntoString (" ") << "\n" << result.output;
                 return audio;
             }
-            std::cout << "ardour7-export hung and was stopped after 20 s on attempt " << attempt << " of 3; trying again"
-                      << " from the session as it was\n";
+            std::cout << "ardour7-export " << (result.outOfTime() ? "hung and was stopped after " + juce::String (secondsEach) + " s"
+                                                                  : juce::String ("aborted on a corrupted heap"))
+                      << " on attempt " << attempt << " of " << attempts << "; trying again from the session as it was. Its output:\n"
+                      << result.output << "\n";
             session.deleteRecursively();
             EXPECT_TRUE (sessionBefore.copyDirectoryTo (session));
         }

@@ -1,5 +1,7 @@
 // The memory a real process needs with the editor open: zephin-screenshot builds a processor,
 // opens the editor and paints it whole.
+#include "ChildProcesses.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -9,14 +11,12 @@
 TEST (EditorMemory, AProcessWithTheEditorOpenStaysUnderOneHundredMegabytes)
 {
     const juce::TemporaryFile picture (".png");
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { ZEPHIN_SCREENSHOT, picture.getFile().getFullPathName() }));
-    process.readAllProcessOutput();
-    ASSERT_TRUE (process.waitForProcessToFinish (60000));
-    ASSERT_EQ (process.getExitCode(), 0u);
+    const auto run = zephintest::runProgram ({ ZEPHIN_SCREENSHOT, picture.getFile().getFullPathName() }, 60);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (picture.getFile().existsAsFile());
 
-    // The largest resident size of any finished child of this process: the tool is the only one.
+    // The largest resident size of any finished descendant of this process that was waited for:
+    // the tool, the shell and `timeout` around it, of which the tool is by far the largest.
     rusage children {};
     ASSERT_EQ (getrusage (RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT (children.ru_maxrss, 100 * 1024) << "peak resident kB"; // about 53 MB today

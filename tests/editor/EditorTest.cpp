@@ -176,7 +176,7 @@ TEST_F (EditorTest, EverySizeScalesTheEditorAndEveryChildTogether)
     for (const auto percent : PluginEditor::sizesPercent)
     {
         pluginEditor.setSizePercent (percent);
-        const auto scale = percent / 100.0f;
+        const auto scale = (float) percent / 100.0f;
         EXPECT_EQ (pluginEditor.getSizePercent(), percent);
         EXPECT_EQ (editor->getWidth(), juce::roundToInt (793 * scale)) << percent;
         EXPECT_EQ (editor->getHeight(), juce::roundToInt (520 * scale)) << percent;

@@ -103,14 +103,15 @@ TEST (PngReader, ADamagedFrameOfAStripShowsTheFirstFrameAndBadOffsetsNoStrip)
     // The offsets chunk: its body lists where each frame starts in the image data, which follows.
     juce::MemoryBlock damaged (original, (size_t) size);
     auto* bytes = static_cast<juce::uint8*> (damaged.getData());
-    const auto* frameTable = std::search (bytes, bytes + size, "frAM", "frAM" + 4);
+    const auto findChunk = [&] (const char* type) { return std::search (bytes, bytes + size, type, type + 4); };
+    const auto* frameTable = findChunk ("frAM");
     ASSERT_NE (frameTable, bytes + size);
     const auto offsetOf = [&] (int frame)
     {
         const auto* at = frameTable + 4 + 4 * frame;
         return (size_t) at[0] << 24 | (size_t) at[1] << 16 | (size_t) at[2] << 8 | at[3];
     };
-    const auto* imageData = std::search (bytes, bytes + size, "IDAT", "IDAT" + 4) + 4;
+    const auto* imageData = findChunk ("IDAT") + 4;
     const auto frame5 = (size_t) (imageData - bytes) + offsetOf (5);
     for (auto i = frame5; i < frame5 + 64; ++i)
         bytes[i] = 0xff;
@@ -178,9 +179,9 @@ juce::MemoryBlock palettePng (const Fixture& fixture)
     for (const int field : { 8, 3, 0, 0, 0 })
         header.writeByte ((char) field);
 
-    for (const juce::uint8 value : { 200, 40, 10, 30, 160, 90, 0, 0, 255 })
+    for (const int value : { 200, 40, 10, 30, 160, 90, 0, 0, 255 })
         palette.writeByte ((char) value);
-    for (const juce::uint8 value : { 255, 128, 0 })
+    for (const int value : { 255, 128, 0 })
         alphas.writeByte ((char) value);
 
     {

@@ -32,6 +32,9 @@ Fixture& fixture()
 }
 } // namespace
 
+// The entry point libFuzzer calls with each input.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& f = fixture();

@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "ProgrammeMaterial.h"
 #include "Vst3Checks.h"
 
@@ -142,10 +143,8 @@ TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
     for (const auto& setting : juce::StringArray::fromTokens (settings, " ", ""))
         command.addArray ({ "--set", setting });
     command.addArray ({ folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("reference.wav").getFullPathName() });
-    juce::ChildProcess render;
-    ASSERT_TRUE (render.start (command)) << command.joinIntoString (" ");
-    const auto output = render.readAllProcessOutput();
-    ASSERT_EQ (render.getExitCode(), 0u) << output;
+    const auto render = zephintest::runProgram (command, 300);
+    ASSERT_EQ (render.exitCode, 0) << command.joinIntoString (" ") << "\n" << render.output;
 
     vst3checks::expectRendersAsTheRenderer (vst3Bundle, folder, settings);
     folder.deleteRecursively();
@@ -157,12 +156,9 @@ juce::String runLv2Tool (juce::StringArray arguments)
 {
     arguments.insert (0, "LV2_PATH=" + lv2Bundle.getParentDirectory().getFullPathName() + ":/usr/lib/lv2");
     arguments.insert (0, "env");
-    juce::ChildProcess tool;
-    EXPECT_TRUE (tool.start (arguments)) << arguments.joinIntoString (" ");
-    const auto output = tool.readAllProcessOutput();
-    tool.waitForProcessToFinish (120000);
-    EXPECT_EQ (tool.getExitCode(), 0u) << arguments.joinIntoString (" ") << "\n" << output;
-    return output;
+    const auto tool = zephintest::runProgram (arguments, 300);
+    EXPECT_EQ (tool.exitCode, 0) << arguments.joinIntoString (" ") << "\n" << tool.output;
+    return tool.output;
 }
 
 TEST (Lv2Bundle, LilvSeesTheControlPortsAndTheDescriptionValidates)

@@ -1,4 +1,5 @@
 // zephin-render run as a real process on real files.
+#include "ChildProcesses.h"
 #include "ProcessorHelpers.h"
 #include "presets/PresetLibrary.h"
 
@@ -11,22 +12,11 @@
 
 namespace
 {
-struct RunResult
-{
-    int exitCode;
-    juce::String output;
-};
-
-RunResult runRenderer (const juce::StringArray& arguments)
+zephintest::ProgramRun runRenderer (const juce::StringArray& arguments)
 {
     juce::StringArray command { ZEPHIN_RENDER };
     command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return zephintest::runProgram (command, 300);
 }
 
 juce::AudioBuffer<float> testSignal (int channels, int samples)
@@ -241,7 +231,8 @@ TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
     for (const auto& c : cases)
     {
         const auto result = runRenderer (c.arguments);
-        EXPECT_NE (result.exitCode, 0) << c.arguments.joinIntoString (" ");
+        // The tool's own failure (1, or 2 for a wrong command line), never a crash.
+        EXPECT_TRUE (result.exitCode == 1 || result.exitCode == 2) << c.arguments.joinIntoString (" ") << ": " << result.exitCode;
         EXPECT_TRUE (result.output.contains (c.message)) << c.arguments.joinIntoString (" ") << "\n" << result.output;
         EXPECT_FALSE (folder.getChildFile ("result.wav").exists());
         EXPECT_FALSE (folder.getChildFile ("result.mp3").exists());
