@@ -162,8 +162,10 @@ inline juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginIn
 
 inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
     if (reader == nullptr)
         return {};
     rate = reader->sampleRate;
