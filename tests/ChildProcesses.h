@@ -12,7 +12,8 @@ namespace zephintest
 struct ProgramRun
 {
     // The program's own exit status; 128 plus the signal's number when a signal ended it (as the
-    // shell gives it); 124 when it ran out of time; 127 when it could not be found or started.
+    // shell gives it); 124 when it ran out of time; 127 when it could not be found or started;
+    // -1 when the shell around it did not end.
     int exitCode = 127;
     // What it wrote to its standard output and standard error.
     juce::String output;
@@ -36,7 +37,7 @@ inline ProgramRun runProgram (const juce::StringArray& command, int seconds)
     if (! process.waitForProcessToFinish (20000))
     {
         process.kill();
-        return { 124, run.output + "\n(the shell around " + command[0] + " did not end)" };
+        return { -1, run.output + "\n(the shell around " + command[0] + " did not end)" };
     }
     run.exitCode = (int) process.getExitCode();
     return run;
