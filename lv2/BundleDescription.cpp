@@ -81,17 +81,22 @@ juce::String parameterPort (uint32_t index, const juce::RangedAudioParameter& pa
 }
 } // namespace
 
-BundleDescription describeBundle (const juce::String& binaryName)
+BundleDescription describeBundle (const juce::String& binaryName, const std::vector<PresetEntry>& factoryPresets)
 {
     PluginProcessor processor;
-    const auto factoryPresets = PresetLibrary::findFactoryPresets();
+    BundleDescription bundle;
+    const auto& parameters = processor.getParameters();
+    if (parameters.size() != numParameters)
+    {
+        bundle.problem << "the processor has " << parameters.size() << " parameters and the port table " << numParameters;
+        return bundle;
+    }
     const juce::String plugin = juce::String ("<") + pluginUri + ">";
     const juce::String editor = juce::String ("<") + uiUri + ">";
 
-    BundleDescription bundle;
     bundle.manifest << prefixes
                     << plugin << "\n\ta lv2:Plugin ;\n\tlv2:binary <" << binaryName << "> ;\n\trdfs:seeAlso <ZEPHIN.ttl> .\n\n"
-                    << editor << "\n\ta ui:X11UI ;\n\tui:binary <" << binaryName << "> ;\n\trdfs:seeAlso <ZEPHIN.ttl> .\n";
+                    << editor << "\n\ta ui:X11UI ;\n\tlv2:binary <" << binaryName << "> ;\n\trdfs:seeAlso <ZEPHIN.ttl> .\n";
     for (const auto& preset : factoryPresets)
         bundle.manifest << "\n" << presetUri (preset.name) << "\n\ta pset:Preset ;\n\tlv2:appliesTo " << plugin
                         << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
@@ -107,7 +112,7 @@ BundleDescription describeBundle (const juce::String& binaryName)
                 << "\tdoap:name \"ZEPHIN\" ;\n"
                 << "\tdoap:license <https://www.gnu.org/licenses/gpl-3.0> ;\n"
                 << "\tdoap:maintainer [ a foaf:Person ; foaf:name \"Quorrel\" ] ;\n"
-                << "\tlv2:minorVersion 0 ;\n\tlv2:microVersion 1 ;\n"
+                << "\tlv2:minorVersion " << ZEPHIN_LV2_MINOR_VERSION << " ;\n\tlv2:microVersion " << ZEPHIN_LV2_MICRO_VERSION << " ;\n"
                 << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
                 << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
                 << "\tlv2:extensionData state:interface ;\n"
@@ -120,7 +125,6 @@ BundleDescription describeBundle (const juce::String& binaryName)
         ports.add (audioPort (audioInputs[c], true, c));
     for (int c = 0; c < numChannels; ++c)
         ports.add (audioPort (audioOutputs[c], false, c));
-    const auto& parameters = processor.getParameters();
     for (int i = 0; i < numParameters; ++i)
         ports.add (parameterPort (firstParameterPort + (uint32_t) i, dynamic_cast<const juce::RangedAudioParameter&> (*parameters[i])));
     ports.add (juce::String ("\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index ") + juce::String (enabledPort)
@@ -140,11 +144,14 @@ BundleDescription describeBundle (const juce::String& binaryName)
     presets << prefixes;
     for (const auto& preset : factoryPresets)
     {
-        PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (preset.name);
+        // A preset that leaves a parameter out leaves it at its default, never at the value of
+        // the preset before.
+        PluginProcessor loaded;
+        PresetLibrary (loaded.treeState, loaded.variableTree).applyPresetData (preset.data, preset.size);
         juce::StringArray values;
         for (int i = 0; i < numParameters; ++i)
         {
-            const auto& parameter = dynamic_cast<const juce::RangedAudioParameter&> (*parameters[i]);
+            const auto& parameter = dynamic_cast<const juce::RangedAudioParameter&> (*loaded.getParameters()[i]);
             values.add ("\t[\n\t\tlv2:symbol " + quoted (parameter.getParameterID()) + " ;\n\t\tpset:value "
                         + decimal (parameter.convertFrom0to1 (parameter.getValue())) + " ;\n\t]");
         }

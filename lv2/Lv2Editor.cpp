@@ -1,13 +1,22 @@
 #include "lv2/Lv2Editor.h"
 
-namespace juce
-{
-// JUCE's own message pump, which its dispatch loops call; here the host's idle calls are the loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace zephin::lv2
 {
+std::unique_ptr<Editor> Editor::open (Instance& instance, void* parentWindow, LV2UI_Write_Function write,
+                                      LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch)
+{
+    std::unique_ptr<Editor> opened;
+    {
+        const juce::ScopedLock held (instance.getMessageLock());
+        // The processor has one editor at a time; two UIs on it would share, and free, the same one.
+        if (instance.getProcessor().getActiveEditor() != nullptr)
+            return nullptr;
+        opened.reset (new Editor (instance, parentWindow, write, controller, resize, touch));
+    }
+    opened->tellTheHost(); // its size, before the host shows it
+    return opened;
+}
+
 Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController,
                 const LV2UI_Resize* hostResize, const LV2UI_Touch* hostTouch)
     : instance (owner),
@@ -16,9 +25,8 @@ Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeF
       resize (hostResize),
       touch (hostTouch)
 {
-    // The host calls its UI from one thread, which is then JUCE's message thread.
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-
+    const juce::ScopedLock held (instance.getMessageLock());
+    instance.getMessageLoop().editorOpened();
     editor.reset (instance.getProcessor().createEditorIfNeeded());
     editor->setOpaque (true);
     editor->addToDesktop (0, parentWindow);
@@ -28,20 +36,17 @@ Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeF
 
     for (int i = 0; i < numParameters; ++i)
         instance.parameter (i).addListener (this);
-
-    // A session of the earlier bundles: the host learns the settings it never saved.
-    if (instance.takeValuesTheHostLacks())
-        for (int i = 0; i < numParameters; ++i)
-            parameterValueChanged (i, instance.parameter (i).getValue());
 }
 
 Editor::~Editor()
 {
+    const juce::ScopedLock held (instance.getMessageLock());
     for (int i = 0; i < numParameters; ++i)
         instance.parameter (i).removeListener (this);
     editor->removeComponentListener (this);
     instance.getProcessor().editorBeingDeleted (editor.get());
     editor.reset();
+    instance.getMessageLoop().editorClosed();
 }
 
 LV2UI_Widget Editor::getWidget() const
@@ -53,6 +58,7 @@ void Editor::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, con
 {
     if (format != 0 || bufferSize != sizeof (float) || port < firstParameterPort || port >= firstParameterPort + numParameters)
         return;
+    const juce::ScopedLock held (instance.getMessageLock());
     auto& parameter = instance.parameter ((int) (port - firstParameterPort));
     const auto normalised = parameter.convertTo0to1 (*static_cast<const float*> (buffer));
     if (normalised == parameter.getValue())
@@ -64,12 +70,46 @@ void Editor::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, con
 
 int Editor::idle()
 {
-    // Bounded, so that a message that keeps posting itself cannot hold the host's thread.
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
+        const juce::ScopedLock held (instance.getMessageLock());
+        instance.getMessageLoop().dispatchWaitingMessages();
+        instance.publishPortValues();
+        // Values the host's ports lack (a session of the earlier bundles, or one saved before
+        // they were sent): the host learns them, and saves them with its ports from then on.
+        const auto lacking = instance.takeValuesForTheHost();
+        for (int i = 0; i < numParameters; ++i)
+            if ((lacking & (1u << i)) != 0)
+                parameterValueChanged (i, instance.parameter (i).getValue());
     }
-    instance.publishPortValues();
+    tellTheHost();
     return 0;
+}
+
+void Editor::tellTheHost()
+{
+    {
+        const juce::ScopedLock held (instance.getMessageLock());
+        std::swap (forTheHost, beingTold);
+    }
+    for (const auto& call : beingTold)
+    {
+        switch (call.kind)
+        {
+            case HostCall::Kind::value:
+                write (controller, call.port, sizeof (float), 0, &call.value);
+                break;
+            case HostCall::Kind::touch:
+            case HostCall::Kind::release:
+                if (touch != nullptr)
+                    touch->touch (touch->handle, call.port, call.kind == HostCall::Kind::touch);
+                break;
+            case HostCall::Kind::size:
+                if (resize != nullptr)
+                    resize->ui_resize (resize->handle, call.width, call.height);
+                break;
+        }
+    }
+    beingTold.clear();
 }
 
 void Editor::parameterValueChanged (int index, float normalised)
@@ -77,18 +117,18 @@ void Editor::parameterValueChanged (int index, float normalised)
     if (applyingPortEvent || instance.isFollowingHost() || index < 0 || index >= numParameters)
         return;
     const auto plain = instance.parameter (index).convertFrom0to1 (normalised);
-    write (controller, firstParameterPort + (uint32_t) index, sizeof (float), 0, &plain);
+    forTheHost.push_back ({ HostCall::Kind::value, firstParameterPort + (uint32_t) index, plain });
 }
 
 void Editor::parameterGestureChanged (int index, bool starting)
 {
-    if (touch != nullptr && index >= 0 && index < numParameters)
-        touch->touch (touch->handle, firstParameterPort + (uint32_t) index, starting);
+    if (index >= 0 && index < numParameters)
+        forTheHost.push_back ({ starting ? HostCall::Kind::touch : HostCall::Kind::release, firstParameterPort + (uint32_t) index });
 }
 
 void Editor::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (wasResized && resize != nullptr)
-        resize->ui_resize (resize->handle, editor->getWidth(), editor->getHeight());
+    if (wasResized)
+        forTheHost.push_back ({ HostCall::Kind::size, 0, 0.0f, editor->getWidth(), editor->getHeight() });
 }
 } // namespace zephin::lv2

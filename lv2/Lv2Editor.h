@@ -5,31 +5,46 @@
 #include <lv2/ui/ui.h>
 
 #include <memory>
+#include <vector>
 
 namespace zephin::lv2
 {
 // The plug-in's editor as an LV2 UI: embedded in the host's window, reaching the processor
 // through the host's instance access, driven by the host's idle calls. Changes made in the
 // editor go to the host's ports; the host's port changes move the editor.
+// Threads: the host's UI thread only (MessageLoop's contract). The listener callbacks run on
+// whichever thread holds the message lock, and only queue what the host is to hear; the idle
+// call tells the host without the lock held.
 class Editor : private juce::AudioProcessorParameter::Listener, private juce::ComponentListener
 {
 public:
-    Editor (Instance& instance, void* parentWindow, LV2UI_Write_Function write, LV2UI_Controller controller,
-            const LV2UI_Resize* resize, const LV2UI_Touch* touch);
+    // One editor per instance: a second UI of the same instance is refused (null).
+    static std::unique_ptr<Editor> open (Instance& instance, void* parentWindow, LV2UI_Write_Function write,
+                                         LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch);
     ~Editor() override;
 
     LV2UI_Widget getWidget() const;
     void portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer);
     int idle();
 
-    juce::AudioProcessorEditor& getEditor() noexcept { return *editor; }
-
 private:
+    Editor (Instance& instance, void* parentWindow, LV2UI_Write_Function write, LV2UI_Controller controller,
+            const LV2UI_Resize* resize, const LV2UI_Touch* touch);
+
     void parameterValueChanged (int index, float normalised) override;
     void parameterGestureChanged (int index, bool starting) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void tellTheHost();
 
-    juce::SharedResourcePointer<JuceRuntime> runtime;
+    // What the host is to hear, in order.
+    struct HostCall
+    {
+        enum class Kind { value, touch, release, size } kind;
+        uint32_t port = 0;
+        float value = 0.0f;
+        int width = 0, height = 0;
+    };
+
     Instance& instance;
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
@@ -37,5 +52,6 @@ private:
     const LV2UI_Touch* touch;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool applyingPortEvent = false;
+    std::vector<HostCall> forTheHost, beingTold; // forTheHost under the message lock
 };
 } // namespace zephin::lv2

@@ -83,11 +83,13 @@ LV2UI_Handle instantiateEditor (const LV2UI_Descriptor*, const char*, const char
     auto* instance = const_cast<void*> (findFeature (features, LV2_INSTANCE_ACCESS_URI));
     if (parent == nullptr || instance == nullptr || write == nullptr)
         return nullptr;
-    auto* editor = new Editor (*static_cast<Instance*> (instance), parent, write, controller,
-                               static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
-                               static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
+    auto editor = Editor::open (*static_cast<Instance*> (instance), parent, write, controller,
+                                static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
+                                static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
+    if (editor == nullptr)
+        return nullptr;
     *widget = editor->getWidget();
-    return editor;
+    return editor.release();
 }
 
 Editor& editorOf (LV2UI_Handle handle) { return *static_cast<Editor*> (handle); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lv2/Lv2Ports.h"
+#include "lv2/MessageLoop.h"
 #include "plugin/PluginProcessor.h"
 
 #include <lv2/state/state.h>
@@ -8,53 +9,56 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace zephin::lv2
 {
-// JUCE's runtime, shared by every instance and editor the host has open from this module.
-struct JuceRuntime
-{
-    JuceRuntime() { juce::initialiseJuce_GUI(); }
-    ~JuceRuntime() { juce::shutdownJuce_GUI(); }
-};
-
 // One plug-in instance: the processor behind the ports. The host's control values become the
 // parameters' values as automation does; listeners (the editor, the parameter state) hear of
 // them on the message thread, as nothing on the audio thread may lock or allocate.
-class Instance : private juce::Timer
+// Threads: see MessageLoop's contract; each member says its class.
+class Instance
 {
 public:
-    // Without the host's URID map (simple hosts such as lv2apply) there is no saved state.
+    // Instantiation. Without the host's URID map (simple hosts such as lv2apply) there is no
+    // saved state.
     Instance (double sampleRate, int maximumBlockLength, const LV2_URID_Map* map);
-    ~Instance() override;
+    ~Instance();
 
+    // Audio.
     void connect (uint32_t port, void* data) noexcept;
-    void activate();
-    void deactivate();
     void run (uint32_t numSamples) noexcept;
 
-    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
+    // Instantiation.
+    void activate();
+    void deactivate();
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    PluginProcessor& getProcessor() noexcept { return processor; }
-    juce::RangedAudioParameter& parameter (int index) const noexcept { return *parameters[(size_t) index]; }
+    // Any thread.
+    LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
 
-    // Message thread: tells the parameters' listeners of the values that came through the ports.
+    // The rest: with the message lock held (the publishing takes it itself).
+    PluginProcessor& getProcessor() noexcept { return *processor; }
+    juce::RangedAudioParameter& parameter (int index) const noexcept { return *parameters[(size_t) index]; }
+    juce::CriticalSection& getMessageLock() noexcept { return messageLoop->getLock(); }
+    MessageLoop& getMessageLoop() noexcept { return *messageLoop; }
+
+    // Tells the parameters' listeners of the values that came through the ports.
     void publishPortValues();
 
     // True while the parameters change because of the host (its ports or a restored state):
     // the editor does not send such changes back.
-    bool isFollowingHost() const noexcept { return followingHost.load(); }
+    bool isFollowingHost() const noexcept { return followingHost; }
 
-    // True once after a state of the earlier bundles was restored: the host saved no values for
-    // these ports, so the state's values stand, and an editor, once open, sends them to the host.
-    bool takeValuesTheHostLacks() noexcept { return hostLacksValues.exchange (false); }
+    // The parameters whose values the host's ports do not hold (a bit for each, in parameter
+    // order) and that no editor has sent to the host yet; taking them clears them. An editor
+    // sends them, so that the host saves them with its ports from then on.
+    uint32_t takeValuesForTheHost() noexcept { return valuesForTheHost.exchange (0); }
 
 private:
-    void timerCallback() override { publishPortValues(); }
 
-    juce::SharedResourcePointer<JuceRuntime> runtime;
-    PluginProcessor processor;
+    juce::SharedResourcePointer<MessageLoop> messageLoop;
+    std::unique_ptr<PluginProcessor> processor;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
 
     double sampleRate;
@@ -65,17 +69,23 @@ private:
     const float* enabled = nullptr;
     float* latency = nullptr;
     juce::MidiBuffer noMidi;
+    // Activation to deactivation: the block being processed, apart from the host's buffers,
+    // which may share memory between the channels (LV2 allows any input to be any output).
+    juce::AudioBuffer<float> processing;
 
-    // Audio thread: each port's value when last applied. Every port applies at the first run
-    // and at the first after a restore of our own state.
+    // Audio: each port's value when last applied.
     std::array<float, numParameters> appliedPortValues {};
-    std::atomic<bool> applyAllPortValues { true };
-    // After an earlier bundle's state: the ports' present values count as applied.
-    std::atomic<bool> keepParameterValues { false };
-    std::atomic<bool> hostLacksValues { false };
+    // At the first run and the first after a restore, the ports' values are taken anew.
+    std::atomic<bool> takePortValues { true };
+    // A bit for each port whose value the host holds only as a default: after a session of the
+    // earlier bundles, which had no control ports, or a save made before the host held the
+    // state's values. Such a port gives way to the state's value until the host moves it. Saved
+    // with the state, so that the state's values survive any number of saves and loads.
+    std::atomic<uint32_t> portsTheHostLacks { 0 };
+    std::atomic<uint32_t> valuesForTheHost { 0 };
     std::array<std::atomic<bool>, numParameters> unpublished {};
-    std::atomic<bool> followingHost { false };
+    bool followingHost = false; // under the message lock
 
-    LV2_URID stateKey = 0, earlierStateKey = 0, atomChunk = 0, atomString = 0;
+    LV2_URID stateKey = 0, earlierStateKey = 0, lackingKey = 0, atomChunk = 0, atomString = 0, atomInt = 0;
 };
 } // namespace zephin::lv2

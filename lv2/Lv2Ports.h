@@ -23,6 +23,8 @@ inline constexpr const char* pluginUri = ZEPHIN_LV2_URI;
 inline constexpr const char* uiUri = ZEPHIN_LV2_URI ":UI";
 // The processor's whole state, as one chunk of bytes.
 inline constexpr const char* stateKeyUri = ZEPHIN_LV2_URI "#state";
+// The ports whose values the host saved only as defaults, as an int of a bit each, when any.
+inline constexpr const char* portsTheHostLacksKeyUri = ZEPHIN_LV2_URI "#portsTheHostLacks";
 // Where the bundles before this one kept the same bytes, as text.
 inline constexpr const char* earlierStateKeyUri = ZEPHIN_LV2_URI ":StateString";
 } // namespace zephin::lv2

@@ -16,6 +16,11 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto bundle = zephin::lv2::describeBundle (argv[2]);
+    if (bundle.problem.isNotEmpty())
+    {
+        std::cerr << "zephin-lv2-bundle: " << bundle.problem << "; no bundle was written\n";
+        return 1;
+    }
     const std::pair<const char*, const juce::String*> files[] { { "manifest.ttl", &bundle.manifest },
                                                                 { "ZEPHIN.ttl", &bundle.plugin },
                                                                 { "presets.ttl", &bundle.presets } };

@@ -1,15 +1,12 @@
 #include "Desktop.h"
 
+// The test binaries are built without modal loops, so the public runDispatchLoopUntil is not
+// there: they run JUCE's own message pump.
+#include "plugin/JuceMessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
-
-namespace juce
-{
-// JUCE's own message pump, which its dispatch loops call. The test binaries are built without
-// modal loops, so the public runDispatchLoopUntil is not there.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // JUCE installs its X error handler only in applications. Under a display without a window
 // manager some window properties are refused, and Xlib's default handler ends the process.
@@ -57,15 +54,4 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
         juce::Thread::sleep (5);
     }
     return true;
-}
-
-void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (5);
-    }
-    pumpMessages();
 }

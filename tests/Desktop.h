@@ -19,6 +19,3 @@ void pumpMessages();
 
 // Runs messages, timers included, until the condition holds; false when it did not in time.
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
-
-// Runs messages, timers included, for a while.
-void pumpMessagesFor (int milliseconds);

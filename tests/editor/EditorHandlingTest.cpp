@@ -60,8 +60,9 @@ struct ShownEditor : ::testing::Test
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->toFront (true);
-        // The window's own crossing and focus events arrive before the test's.
-        pumpMessagesFor (300);
+        // The window's own focus event arrives before the test's.
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing() && peer().isFocused(); }, 5000)) << "the window never took focus";
+        pumpMessages();
     }
 
     void TearDown() override

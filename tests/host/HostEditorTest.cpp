@@ -1,6 +1,7 @@
 // The plug-in's editor inside a VST3 host: embedded in the host's window under the display,
 // handled through the display's own input events, and watched through the host's parameters.
 #include "Vst3Checks.h"
+#include "plugin/JuceMessagePump.h"
 
 #include <functional>
 
@@ -8,11 +9,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

@@ -1,17 +1,12 @@
 #include "ChildProcesses.h"
 #include "ProgrammeMaterial.h"
 #include "Vst3Checks.h"
+#include "plugin/JuceMessagePump.h"
 
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <limits>
-
-namespace juce
-{
-// JUCE's own message pump; the test binaries are built without modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {

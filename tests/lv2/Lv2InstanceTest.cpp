@@ -1,12 +1,16 @@
-// The LV2 instance as a host drives it: control ports, the message thread's share, and state.
+// The LV2 instance as a host drives it: control ports, the message thread's share, state, the
+// host's buffers in any arrangement, and the bundle's description.
 #include <gtest/gtest.h>
 
 #include "Lv2Features.h"
+#include "lv2/BundleDescription.h"
 #include "lv2/Lv2Instance.h"
 #include "plugin/ParameterIds.h"
 
 #include <lv2/atom/atom.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 
 namespace
@@ -48,22 +52,22 @@ struct Lv2InstanceTest : ::testing::Test
         return parameter.convertFrom0to1 (parameter.getValue());
     }
 
-    // A host's state store: key to (type, bytes).
-    using Stored = std::map<LV2_URID, std::pair<LV2_URID, std::string>>;
-    static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+    using Stored = StoredState;
+    static constexpr auto store = StoredState::store;
+    static constexpr auto retrieve = StoredState::retrieve;
+
+    // A session of the bundles before control ports: the state's bytes as base-64 text.
+    Stored earlierBundleSession (Instance& source)
     {
-        (*static_cast<Stored*> (handle))[key] = { type, std::string (static_cast<const char*> (value), size) };
-        return LV2_STATE_SUCCESS;
-    }
-    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        auto& stored = *static_cast<Stored*> (handle);
-        if (stored.count (key) == 0)
-            return nullptr;
-        *size = stored[key].second.size();
-        *type = stored[key].first;
-        *flags = LV2_STATE_IS_POD;
-        return stored[key].second.data();
+        juce::MemoryBlock bytes;
+        {
+            const juce::ScopedLock held (source.getMessageLock());
+            source.publishPortValues(); // as a save does
+            source.getProcessor().getStateInformation (bytes);
+        }
+        Stored earlier;
+        earlier[map.map (earlierStateKeyUri)] = { map.map (LV2_ATOM__String), std::string (bytes.toBase64Encoding().toRawUTF8()) + '\0' };
+        return earlier;
     }
 };
 
@@ -85,7 +89,10 @@ struct Heard : juce::AudioProcessorParameter::Listener
 TEST_F (Lv2InstanceTest, PortChangesBecomeParameterValuesThatListenersHearOnTheMessageThread)
 {
     Heard heard (*instance);
-    instance->parameter (ignite).addListener (&heard);
+    {
+        const juce::ScopedLock held (instance->getMessageLock());
+        instance->parameter (ignite).addListener (&heard);
+    }
     controls[ignite] = 60.0f;
     controls[heat] = 12.0f;
     run (*instance);
@@ -99,9 +106,13 @@ TEST_F (Lv2InstanceTest, PortChangesBecomeParameterValuesThatListenersHearOnTheM
     EXPECT_FLOAT_EQ (*instance->getProcessor().treeState.getRawParameterValue (mainID), 60.0f);
 
     // An unchanged port leaves the parameter to the editor.
-    instance->parameter (ignite).setValueNotifyingHost (instance->parameter (ignite).convertTo0to1 (20.0f));
+    {
+        const juce::ScopedLock held (instance->getMessageLock());
+        instance->parameter (ignite).setValueNotifyingHost (instance->parameter (ignite).convertTo0to1 (20.0f));
+    }
     run (*instance);
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 20.0f);
+    const juce::ScopedLock held (instance->getMessageLock());
     instance->parameter (ignite).removeListener (&heard);
 }
 
@@ -109,17 +120,14 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
 {
     controls[ignite] = 60.0f;
     run (*instance);
-    instance->getProcessor().variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
+    {
+        const juce::ScopedLock held (instance->getMessageLock());
+        instance->getProcessor().variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
+    }
     Stored saved;
     ASSERT_EQ (instance->save (store, &saved), LV2_STATE_SUCCESS);
-    ASSERT_EQ (saved.size(), 1u);
-
-    // The earlier bundles kept the same bytes as text, in JUCE's base-64 form.
-    juce::MemoryBlock bytes;
-    instance->getProcessor().getStateInformation (bytes);
-    const auto text = bytes.toBase64Encoding();
-    Stored earlier;
-    earlier[map.map (earlierStateKeyUri)] = { map.map (LV2_ATOM__String), std::string (text.toRawUTF8()) + '\0' };
+    ASSERT_EQ (saved.size(), 1u); // the host holds every port's value: no more than the state
+    auto earlier = earlierBundleSession (*instance);
 
     controls.fill (0.0f); // a new host's ports, before it restores
     for (auto* state : { &saved, &earlier })
@@ -134,7 +142,7 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
         controls[ignite] = earlierBundle ? 0.0f : 60.0f;
         run (*other);
         EXPECT_FLOAT_EQ (plain (*other, ignite), 60.0f);
-        EXPECT_EQ (other->takeValuesTheHostLacks(), earlierBundle);
+        EXPECT_EQ (other->takeValuesForTheHost(), earlierBundle ? (1u << numParameters) - 1 : 0u);
         controls[ignite] = 25.0f; // and later changes of the port apply as ever
         run (*other);
         EXPECT_FLOAT_EQ (plain (*other, ignite), 25.0f);
@@ -144,6 +152,38 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
     Stored nothing;
     EXPECT_EQ (instance->restore (retrieve, &nothing), LV2_STATE_ERR_NO_PROPERTY);
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 60.0f);
+}
+
+// A session of the earlier bundles, saved again by a host that never opened the editor: the host
+// keeps its ports' defaults beside the new state, and the state's values must still stand at
+// every later load, but for a port the host has since moved.
+TEST_F (Lv2InstanceTest, AnEarlierBundlesSettingsSurviveSavesWithoutAnEditor)
+{
+    controls[ignite] = 60.0f;
+    controls[heat] = 12.0f;
+    run (*instance);
+    auto session = earlierBundleSession (*instance);
+    std::array<float, numParameters> hostsPorts {}; // what the host saved of its ports: defaults
+
+    for (int round = 0; round < 3; ++round)
+    {
+        controls = hostsPorts;
+        auto loaded = makeInstance();
+        ASSERT_EQ (loaded->restore (retrieve, &session), LV2_STATE_SUCCESS);
+        run (*loaded);
+        run (*loaded);
+        EXPECT_FLOAT_EQ (plain (*loaded, ignite), 60.0f) << "round " << round;
+        EXPECT_FLOAT_EQ (plain (*loaded, heat), round < 2 ? 12.0f : 3.0f) << "round " << round;
+        if (round == 1)
+        {
+            controls[heat] = 3.0f; // the host moves one port: from now on it holds Heat
+            run (*loaded);
+            EXPECT_FLOAT_EQ (plain (*loaded, heat), 3.0f);
+        }
+        session.clear();
+        ASSERT_EQ (loaded->save (store, &session), LV2_STATE_SUCCESS);
+        hostsPorts = controls;
+    }
 }
 
 TEST_F (Lv2InstanceTest, AfterARestoreTheHostsPortValuesWinFromTheNextRun)
@@ -159,4 +199,100 @@ TEST_F (Lv2InstanceTest, AfterARestoreTheHostsPortValuesWinFromTheNextRun)
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 70.0f);
     run (*instance); // the port still says 30, and the host saved both
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 30.0f);
+}
+
+// LV2 lets a host hand the same buffer to any input and any output. Whatever the arrangement,
+// the output is what separate buffers give.
+TEST_F (Lv2InstanceTest, AnySharingOfBuffersBetweenInputsAndOutputsGivesTheSameOutput)
+{
+    constexpr int length = 200; // longer than the announced 64: processed in slices
+    controls[heat] = 20.0f;
+    controls[ignite] = 50.0f;
+    const auto input = [] (int channel, int i) { return 0.5f * std::sin ((float) i * (channel == 0 ? 0.05f : 0.13f)); };
+
+    const auto render = [&] (int leftOutputOn, int rightOutputOn)
+    {
+        // Buffers 0 and 1 hold the inputs; an output goes to one of them or to a buffer of its own.
+        juce::AudioBuffer<float> buffers (4, length);
+        auto processor = makeInstance();
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    buffers.setSample (c, i, input (c, i + block * length));
+            const int outputOn[] { leftOutputOn, rightOutputOn };
+            for (int c = 0; c < 2; ++c)
+            {
+                processor->connect (audioInputs[c], buffers.getWritePointer (c));
+                processor->connect (audioOutputs[c], buffers.getWritePointer (outputOn[c]));
+            }
+            processor->run (length);
+        }
+        juce::AudioBuffer<float> output (2, length);
+        output.copyFrom (0, 0, buffers, leftOutputOn, 0, length);
+        output.copyFrom (1, 0, buffers, rightOutputOn, 0, length);
+        return output;
+    };
+
+    const auto apart = render (2, 3);
+    ASSERT_GT (apart.getMagnitude (0, length), 0.01f);
+    const std::tuple<const char*, int, int> sharings[] {
+        { "each output on its own input", 0, 1 },
+        { "outputs crossed onto the other input", 1, 0 },
+        { "left output on the right input", 1, 3 },
+        { "right output on the left input", 2, 0 },
+    };
+    for (const auto& [name, left, right] : sharings)
+    {
+        const auto shared = render (left, right);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (shared.getSample (c, i), apart.getSample (c, i)) << name << ": channel " << c << ", sample " << i;
+    }
+}
+
+// While no editor is open nothing of the host's runs JUCE's messages: the module's own thread
+// does, so that none wait. An hour of JUCE's timer thread's posts, at once, all run.
+TEST_F (Lv2InstanceTest, MessagesRunWhileNoEditorIsOpen)
+{
+    constexpr int anHourOfTimerPosts = 3600 * 1000 / 300;
+    const auto ran = std::make_shared<std::atomic<int>> (0); // outlives a failed wait
+    for (int i = 0; i < anHourOfTimerPosts; ++i)
+        juce::MessageManager::callAsync ([ran] { ++*ran; });
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (ran->load() < anHourOfTimerPosts && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    EXPECT_EQ (ran->load(), anHourOfTimerPosts);
+}
+
+// The bundle's description: a release's version, today's vocabulary, and presets as they load.
+TEST (Lv2Bundle, DescribesAReleaseAndEachPresetFromTheDefaults)
+{
+    const auto bundle = describeBundle ("libZEPHIN.so");
+    ASSERT_TRUE (bundle.problem.isEmpty()) << bundle.problem;
+    const auto minor = bundle.plugin.fromFirstOccurrenceOf ("lv2:minorVersion ", false, false).getIntValue();
+    EXPECT_GT (minor, 0) << "0 marks an experimental plug-in";
+    EXPECT_EQ (minor % 2, 0) << "an odd minor version marks a development build";
+    EXPECT_EQ (minor, 2 * (1000 * ZEPHIN_VERSION_MAJOR + ZEPHIN_VERSION_MINOR + 1));
+    EXPECT_EQ (bundle.plugin.fromFirstOccurrenceOf ("lv2:microVersion ", false, false).getIntValue(), ZEPHIN_VERSION_PATCH);
+    EXPECT_FALSE (bundle.manifest.contains ("ui:binary")) << "deprecated: lv2:binary";
+    EXPECT_TRUE (bundle.manifest.contains ("a ui:X11UI ;\n\tlv2:binary <libZEPHIN.so>"));
+
+    // The second preset leaves Heat out: it is at its default, not at the first preset's value.
+    const char* const documents[] { "<ZEPHIN><Parameter clipDrive1ID=\"12\"/><Parameter mainID=\"40\"/></ZEPHIN>",
+                                    "<ZEPHIN><Parameter mainID=\"20\"/></ZEPHIN>" };
+    std::vector<PresetEntry> presets;
+    for (const auto* document : documents)
+        presets.push_back ({ true, false, "PRESET " + juce::String ((int) presets.size() + 1), {}, document, (int) std::strlen (document) });
+    const auto described = describeBundle ("libZEPHIN.so", presets);
+    const auto second = described.presets.fromFirstOccurrenceOf ("\"PRESET 2\"", false, false);
+    const auto valueOf = [] (const juce::String& preset, const char* id)
+    {
+        return preset.fromFirstOccurrenceOf (juce::String ("\"") + id + "\"", false, false)
+            .fromFirstOccurrenceOf ("pset:value ", false, false)
+            .getDoubleValue();
+    };
+    EXPECT_EQ (valueOf (described.presets, clipDrive1ID), 12.0);
+    EXPECT_EQ (valueOf (second, mainID), 20.0);
+    EXPECT_EQ (valueOf (second, clipDrive1ID), 0.0);
 }

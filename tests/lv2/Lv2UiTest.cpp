@@ -17,6 +17,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -26,8 +27,10 @@ using namespace zephin::lv2;
 // Ignite and Heat, the third and the seventh parameter.
 constexpr uint32_t ignitePort = firstParameterPort + 2, heatPort = firstParameterPort + 6;
 
-struct Write
+// What the UI told the host, in order: a port's new value, or a gesture's start or end.
+struct HostEvent
 {
+    enum Kind { write, touch, release } kind;
     uint32_t port, size, protocol;
     float value;
 };
@@ -82,13 +85,20 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     XMapWindow (display, parent);
     XSync (display, False);
 
-    std::vector<Write> writes;
+    std::vector<HostEvent> events;
     auto* host = suil_host_new (
         [] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
         {
-            static_cast<std::vector<Write>*> (controller)->push_back ({ port, size, protocol, size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
+            static_cast<std::vector<HostEvent>*> (controller)
+                ->push_back ({ HostEvent::write, port, size, protocol, size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
         },
         nullptr, nullptr, nullptr);
+    // suil passes the touch feature on to the UI as it is.
+    LV2UI_Touch touch { &events, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+                        {
+                            static_cast<std::vector<HostEvent>*> (handle)
+                                ->push_back ({ grabbed ? HostEvent::touch : HostEvent::release, port, 0, 0, 0.0f });
+                        } };
     Resize resized;
     LV2UI_Resize resize { &resized, [] (LV2UI_Feature_Handle handle, int width, int height)
                           {
@@ -98,35 +108,52 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
     LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
     LV2_Feature resizeFeature { LV2_UI__resize, &resize };
-    const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, nullptr };
+    LV2_Feature touchFeature { LV2_UI__touch, &touch };
+    const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, &touchFeature, nullptr };
 
     auto* uis = lilv_plugin_get_uis (plugin);
     ASSERT_EQ (lilv_uis_size (uis), 1u);
     const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
     auto* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
     auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
-    auto* editor = suil_instance_new (host, &writes, LV2_UI__X11UI, ZEPHIN_LV2_URI, lilv_node_as_uri (lilv_ui_get_uri (ui)),
-                                      LV2_UI__X11UI, bundle, binary, uiFeatures);
+    const auto openEditor = [&]
+    {
+        return suil_instance_new (host, &events, LV2_UI__X11UI, ZEPHIN_LV2_URI, lilv_node_as_uri (lilv_ui_get_uri (ui)), LV2_UI__X11UI,
+                                  bundle, binary, uiFeatures);
+    };
+    auto* editor = openEditor();
     ASSERT_NE (editor, nullptr);
     const auto* idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (editor, LV2_UI__idleInterface));
     ASSERT_NE (idle, nullptr);
     const auto widget = (Window) suil_instance_get_widget (editor);
 
-    // The host's loop: the UI's idle calls and the audio, for a while.
-    const auto loop = [&] (int rounds)
+    // The host's loop: the UI's idle calls and the audio, until something holds or a deadline.
+    const auto loopUntil = [&] (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < rounds; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        do
         {
             idle->idle (suil_instance_get_handle (editor));
             lilv_instance_run (instance, 256);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+            if (condition())
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
     };
-    loop (30);
+    XWindowAttributes attributes {};
+    const auto drawn = [&]
+    {
+        XSync (display, False);
+        return XGetWindowAttributes (display, widget, &attributes) != 0 && attributes.map_state == IsViewable
+               && ! pixels (display, widget, 163, 125, 77, 78).empty();
+    };
+    ASSERT_TRUE (loopUntil (drawn)) << "the editor was never shown";
+
+    // A second UI on the same instance is refused; the first goes on.
+    EXPECT_EQ (openEditor(), nullptr);
 
     // Drawn at the editor's size, inside our window, which the UI asked to fit it.
-    XWindowAttributes attributes {};
-    ASSERT_NE (XGetWindowAttributes (display, widget, &attributes), 0);
     EXPECT_EQ (attributes.width, 793);
     EXPECT_EQ (attributes.height, 520);
     EXPECT_EQ (resized.width, 793);
@@ -137,41 +164,51 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     XFree (children);
     EXPECT_EQ (widgetParent, parent);
 
-    // A drag up on the Ignite knob: the host hears each new value on the knob's port.
+    // A drag up on the Ignite knob: the host hears each new value on the knob's port, between the
+    // touch and the release of that port.
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates (display, widget, DefaultRootWindow (display), 297 + 98, 188 + 99, &x, &y, &child);
     XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+    ASSERT_TRUE (loopUntil ([&] { return ! events.empty(); })) << "the press reached no control";
     for (int step = 1; step <= 40; ++step)
-    {
         XTestFakeMotionEvent (display, DefaultScreen (display), x, y - step, CurrentTime);
-        XFlush (display);
-        loop (1);
-    }
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
-    loop (10);
-    ASSERT_FALSE (writes.empty());
-    for (const auto& write : writes)
+    ASSERT_TRUE (loopUntil ([&] { return events.back().kind == HostEvent::release; })) << "the drag never ended";
+    ASSERT_GE (events.size(), 3u);
+    EXPECT_EQ (events.front().kind, HostEvent::touch);
+    for (const auto& event : events)
     {
-        EXPECT_EQ (write.port, ignitePort);
-        EXPECT_EQ (write.size, sizeof (float));
-        EXPECT_EQ (write.protocol, 0u);
+        EXPECT_EQ (event.port, ignitePort);
+        if (&event != &events.front() && &event != &events.back())
+        {
+            EXPECT_EQ (event.kind, HostEvent::write);
+            EXPECT_EQ (event.size, sizeof (float));
+            EXPECT_EQ (event.protocol, 0u);
+        }
     }
-    EXPECT_GT (writes.back().value, 5.0f);
-    EXPECT_LE (writes.back().value, 100.0f);
+    const auto dragged = events[events.size() - 2].value;
+    EXPECT_GT (dragged, 5.0f);
+    EXPECT_LE (dragged, 100.0f);
 
     // The host moves Heat: the knob follows, and nothing is sent back.
-    writes.clear();
+    events.clear();
     const auto heatBefore = pixels (display, widget, 163, 125, 77, 78);
     const float heat = 30.0f;
     controls[heatPort] = heat;
     suil_instance_port_event (editor, heatPort, sizeof (float), 0, &heat);
-    loop (10);
-    EXPECT_NE (pixels (display, widget, 163, 125, 77, 78), heatBefore);
-    EXPECT_TRUE (writes.empty());
+    EXPECT_TRUE (loopUntil ([&] { return pixels (display, widget, 163, 125, 77, 78) != heatBefore; })) << "the knob did not follow";
+    for (int i = 0; i < 20; ++i)
+        idle->idle (suil_instance_get_handle (editor));
+    EXPECT_TRUE (events.empty());
 
+    // Closed, the instance takes a new UI.
+    suil_instance_free (editor);
+    editor = openEditor();
+    ASSERT_NE (editor, nullptr);
     suil_instance_free (editor);
     lilv_free (binary);
     lilv_free (bundle);

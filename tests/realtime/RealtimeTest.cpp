@@ -191,7 +191,7 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
 }
 
 // The LV2 instance's run: the host's control ports read and applied, the host's bypass and the
-// latency port, buffers in place or apart, blocks of any length up to the announced one.
+// latency port, buffers apart, in place or crossed, blocks of any length, longer than announced too.
 TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
 {
     using namespace zephin::lv2;
@@ -199,7 +199,7 @@ TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
     Instance instance (48000.0, 512, &map.feature);
     std::array<float, numParameters> controls {};
     float enabledValue = 1.0f, latencyValue = -1.0f;
-    juce::AudioBuffer<float> in (2, 512), out (2, 512);
+    juce::AudioBuffer<float> in (2, 1500), out (2, 1500);
     for (uint32_t p = 0; p < (uint32_t) numParameters; ++p)
         instance.connect (firstParameterPort + p, &controls[p]);
     instance.connect (enabledPort, &enabledValue);
@@ -209,21 +209,21 @@ TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
     locks = 0;
 
     juce::Random random (7);
-    const uint32_t lengths[] { 512, 1, 333, 64, 0, 511 };
+    const uint32_t lengths[] { 512, 1500, 1, 333, 64, 0, 511 };
     for (int block = 0; block < 300; ++block)
     {
         const auto& s = settings[(size_t) block % std::size (settings)];
         controls[(size_t) block % std::size (settings)] = s.min + random.nextFloat() * (s.max - s.min);
         enabledValue = block % 100 >= 60 && block % 100 < 80 ? 0.0f : 1.0f;
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
+            for (int i = 0; i < in.getNumSamples(); ++i)
                 in.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-        // In place every other block, as some hosts run their plug-ins.
-        auto& output = block % 2 == 0 ? in : out;
+        // Apart, in place, and in place with the channels crossed, as hosts may connect them.
         for (int c = 0; c < 2; ++c)
         {
             instance.connect (audioInputs[c], in.getWritePointer (c));
-            instance.connect (audioOutputs[c], output.getWritePointer (c));
+            const auto arrangement = block % 3;
+            instance.connect (audioOutputs[c], arrangement == 0 ? out.getWritePointer (c) : in.getWritePointer (arrangement == 1 ? c : 1 - c));
         }
         watching = true;
         instance.run (lengths[(size_t) block % std::size (lengths)]);
