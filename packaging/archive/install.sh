@@ -3,6 +3,8 @@
 # --system, for every account under /usr/local. --uninstall removes exactly what an earlier
 # install put there, and the folders it had to create, and nothing else.
 set -eu
+# Whatever the caller's umask, other accounts' hosts must be able to read what --system installs.
+umask 022
 
 usage() {
     echo "Usage: install.sh [--system] [--uninstall]"
@@ -24,91 +26,237 @@ for arg in "$@"; do
     *) usage >&2; exit 2 ;;
     esac
 done
+nothing="nothing was installed"
+[ $uninstall = no ] || nothing="nothing was removed"
 
-here=$(cd "$(dirname "$0")" && pwd)
+# Root installing into a home would trust that home's links and record, which its owner controls.
+[ "$(id -u)" != 0 ] || [ $system = yes ] \
+    || fail "as root, install.sh only installs for every account, with --system; to install for yourself, run it as yourself (without sudo); $nothing"
+
+nl='
+'
+here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd)
 if [ $system = yes ]; then
     prefix=/usr/local
     vst3=$prefix/lib/vst3 lv2=$prefix/lib/lv2
     share=$prefix/share bin=$prefix/bin
+    bases=$prefix
 else
-    [ -n "${HOME:-}" ] && [ -d "$HOME" ] || fail "HOME is not set to a folder; nothing was installed"
-    vst3=$HOME/.vst3 lv2=$HOME/.lv2
-    share=${XDG_DATA_HOME:-$HOME/.local/share} bin=$HOME/.local/bin
+    home=${HOME:-}
+    home=${home%"${home##*[!/]}"}
+    case $home in /?*) [ -d "$home" ] ;; *) false ;; esac || fail "HOME is not set to a folder; $nothing"
+    vst3=$home/.vst3 lv2=$home/.lv2 bin=$home/.local/bin
+    share=$home/.local/share bases=$home
+    # XDG_DATA_HOME counts only when absolute, as the XDG base directory rules say.
+    data=${XDG_DATA_HOME:-}
+    data=${data%"${data##*[!/]}"}
+    case $data in /?*) share=$data bases="$home$nl$data" ;; esac
 fi
+case $vst3$share in *"$nl"*) fail "a folder name holds a line break; $nothing" ;; esac
 # What this install put there, one line each: "d FOLDER" for a folder it created, "f PATH" for a
-# file or bundle. Uninstalling reads it backwards.
+# file or bundle. Uninstalling removes the files, the record last, then the folders.
 record=$share/zephin/installed
 
-remove_recorded() {  # $1 = record file
-    sed '1!G;h;$!d' "$1" | while read -r kind path; do
+# Calls $1 with each file or bundle installed: its source here, its folder, its name and mode.
+each_item() {
+    "$1" "$here/ZEPHIN.vst3" "$vst3" ZEPHIN.vst3 ""
+    "$1" "$here/ZEPHIN.lv2" "$lv2" ZEPHIN.lv2 ""
+    "$1" "$here/bin/zephin" "$bin" zephin 755
+    "$1" "$here/bin/zephin-render" "$bin" zephin-render 755
+    "$1" "$here/share/zephin.desktop" "$share/applications" zephin.desktop 644
+    "$1" "$here/share/zephin.png" "$share/icons/hicolor/256x256/apps" zephin.png 644
+    "$1" "$here/share/zephin.1.gz" "$share/man/man1" zephin.1.gz 644
+    "$1" "$here/share/zephin-render.1.gz" "$share/man/man1" zephin-render.1.gz 644
+    "$1" "$here/LICENSE" "$share/doc/zephin" LICENSE 644
+}
+listed() {  # $1 = a list, one path a line; $2 = a path
+    case $nl$1 in *"$nl$2$nl"*) return 0 ;; esac
+    return 1
+}
+
+# The only paths a record may name: these files and bundles, their folders and those folders'
+# parents. Anything else means the record was edited, and nothing is removed.
+ours_files="$record$nl" ours_folders=
+allow_folder() {
+    folder=$1
+    while [ ${#folder} -gt 1 ]; do
+        ours_folders="$ours_folders$folder$nl"
+        folder=$(dirname "$folder")
+    done
+}
+allow_item() {
+    ours_files="$ours_files$2/$3$nl"
+    allow_folder "$2"
+}
+each_item allow_item
+allow_folder "$share/zephin"
+
+# Refuses a path whose folders, below the home, XDG_DATA_HOME or /usr/local, hold a symbolic link.
+no_links_above() {  # $1 = path
+    folder=$(dirname "$1")
+    until [ ${#folder} -le 1 ] || listed "$bases$nl" "$folder"; do
+        [ ! -L "$folder" ] || fail "$folder is a symbolic link, which install.sh does not follow; $nothing"
+        folder=$(dirname "$folder")
+    done
+}
+
+# Reads the record into recorded_files and recorded_folders, refusing anything it would not write.
+recorded_files='' recorded_folders=''
+read_record() {
+    no_links_above "$record"
+    while IFS= read -r line || [ -n "$line" ]; do
+        kind=${line%% *} path=${line#? }
         case $kind in
-        f) rm -rf "$path" ;;
-        d) rmdir "$path" 2>/dev/null || true ;;
-        esac
+        f) listed "$ours_files" "$path" && recorded_files="$recorded_files$path$nl" ;;
+        d) listed "$ours_folders" "$path" && recorded_folders="$recorded_folders$path$nl" ;;
+        *) false ;;
+        esac || fail "$record names \"$line\", which install.sh never installs: it was edited; $nothing"
+        no_links_above "$path"
+    done < "$record"
+}
+# Removes the recorded folders that are empty, deepest first.
+remove_recorded_folders() {
+    printf '%s' "$1" | LC_ALL=C sort -ru | while IFS= read -r folder; do
+        rmdir "$folder" 2>/dev/null || true
     done
 }
 
 if [ $uninstall = yes ]; then
     [ -f "$record" ] || fail "no ZEPHIN installed by install.sh was found (looked for $record)"
-    remove_recorded "$record"
-    echo "ZEPHIN was removed."
+    read_record
+    # The record stays until every file is gone, so that another --uninstall can finish the job.
+    left=
+    while IFS= read -r path; do
+        [ -z "$path" ] || [ "$path" = "$record" ] || rm -rf "$path" || left="$left  $path$nl"
+    done <<EOF
+$recorded_files
+EOF
+    [ -z "$left" ] || fail "could not remove:$nl$left""Run install.sh --uninstall again once they can be removed."
+    rm -f "$record"
+    remove_recorded_folders "$recorded_folders"
+    echo "ZEPHIN was removed. Left in place, as they are yours:"
+    if [ $system = yes ]; then
+        echo "  each account's app settings (~/.config/ZEPHIN.settings) and presets (Lumbrel/ZEPHIN"
+        echo "  in its documents folder, usually ~/Documents/Lumbrel/ZEPHIN)"
+    else
+        echo "  app settings   $home/.config/ZEPHIN.settings"
+        echo "  presets        $home/Documents/Lumbrel/ZEPHIN (Lumbrel/ZEPHIN in your documents folder)"
+    fi
     exit 0
 fi
 
 arch=$(uname -m)
 [ "$arch" = x86_64 ] || fail "this archive holds ZEPHIN for x86-64 (64-bit PC) machines; this one is $arch. Nothing was installed."
 
-targets="$vst3 $lv2 $bin $share/applications $share/icons/hicolor/256x256/apps $share/man/man1 $share/doc/zephin $share/zephin"
 # Everything is checked before the first file is copied, so that a refusal leaves nothing behind.
-for folder in $targets; do
-    existing=$folder
+check_target() {  # $1 = a path to install
+    no_links_above "$1"
+    existing=$(dirname "$1")
     while [ ! -d "$existing" ]; do
         [ ! -e "$existing" ] || fail "$existing is not a folder; nothing was installed"
         existing=$(dirname "$existing")
     done
-    [ -w "$existing" ] || fail "cannot write to $existing (for $folder); nothing was installed"
-done
+    [ -w "$existing" ] || fail "cannot write to $existing (for $(dirname "$1")); nothing was installed"
+}
+check_item() {
+    [ -e "$1" ] || fail "$1 is missing from this archive; nothing was installed"
+    check_target "$2/$3"
+}
+each_item check_item
+check_target "$record"
+[ ! -d "$record" ] || fail "$record is a folder; $nothing"
+[ ! -f "$record" ] || read_record
 
-# An earlier install from an archive is replaced as a whole.
-[ ! -f "$record" ] || remove_recorded "$record"
-
-pending=$(mktemp)
-trap 'if [ -s "$pending" ]; then remove_recorded "$pending"; fi; rm -f "$pending"' EXIT
+# The new copy goes in beside the old one, under a hidden name, and each is renamed into place
+# only once all are complete; an earlier install stays whole until then.
+created='' staged='' replaced='' swapped='' committed=no
+undo() {
+    [ $committed = no ] || return 0
+    set +e
+    each_item unswap
+    rm -f "$share/zephin/.installed.new"
+    remove_recorded_folders "$created"
+}
+unswap() {
+    ! listed "$staged" "$2/$3" || rm -rf "$2/.$3.new"
+    ! listed "$swapped" "$2/$3" || rm -rf "${2:?}/${3:?}"
+    ! listed "$replaced" "$2/$3" || mv -f "$2/.$3.old" "$2/$3"
+}
+trap undo EXIT
 trap 'exit 1' INT TERM HUP
+# Files are only ever written new, so a link left where one goes is refused, not written through.
+set -C
+
 make_folder() {  # creates a folder and each missing parent, remembering each one created
     [ -d "$1" ] && return 0
     make_folder "$(dirname "$1")"
     mkdir "$1"
-    echo "d $1" >> "$pending"
+    created="$created$1$nl"
 }
-put() {  # $1 = what, $2 = folder, $3 = name there, $4 = mode
+# The desktop entry's Exec key names the app by its path, quoted as that key's rules ask.
+write_desktop_entry() {  # $1 = the archive's entry, $2 = where
+    app=$(printf '%s\n' "$bin/zephin" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g' -e 's/\\/\\\\/g')
+    while IFS= read -r line || [ -n "$line" ]; do
+        case $line in
+        Exec=*) printf 'Exec="%s"\n' "$app" ;;
+        *) printf '%s\n' "$line" ;;
+        esac
+    done < "$1" > "$2"
+}
+stage() {
     make_folder "$2"
-    rm -rf "${2:?}/$3"
-    echo "f $2/$3" >> "$pending"
-    cp -R "$1" "$2/$3"
-    chmod -R u+w,go-w,a+rX "$2/$3"
-    [ -z "${4:-}" ] || chmod "$4" "$2/$3"
+    rm -rf "$2/.$3.new" "$2/.$3.old"
+    staged="$staged$2/$3$nl"
+    if [ "$3" = zephin.desktop ]; then
+        write_desktop_entry "$1" "$2/.$3.new"
+    else
+        cp -R "$1" "$2/.$3.new"
+    fi
+    chmod -R u+w,go-w,a+rX "$2/.$3.new"
+    [ -z "$4" ] || chmod "$4" "$2/.$3.new"
+}
+swap() {
+    if [ -e "$2/$3" ] || [ -L "$2/$3" ]; then
+        mv -f "$2/$3" "$2/.$3.old"
+        replaced="$replaced$2/$3$nl"
+    fi
+    mv -f "$2/.$3.new" "$2/$3"
+    swapped="$swapped$2/$3$nl"
+}
+drop_old() {
+    ! listed "$replaced" "$2/$3" || rm -rf "$2/.$3.old" \
+        || echo "install.sh: could not remove the earlier copy $2/.$3.old" >&2
+}
+record_line() {
+    echo "f $2/$3"
 }
 
-put "$here/ZEPHIN.vst3" "$vst3" ZEPHIN.vst3
-put "$here/ZEPHIN.lv2" "$lv2" ZEPHIN.lv2
-put "$here/bin/zephin" "$bin" zephin 755
-put "$here/bin/zephin-render" "$bin" zephin-render 755
-make_folder "$share/applications"
-echo "f $share/applications/zephin.desktop" >> "$pending"
-sed "s|^Exec=.*|Exec=\"$bin/zephin\"|" "$here/share/zephin.desktop" > "$share/applications/zephin.desktop"
-put "$here/share/zephin.png" "$share/icons/hicolor/256x256/apps" zephin.png 644
-put "$here/share/zephin.1.gz" "$share/man/man1" zephin.1.gz 644
-put "$here/share/zephin-render.1.gz" "$share/man/man1" zephin-render.1.gz 644
-put "$here/LICENSE" "$share/doc/zephin" LICENSE 644
+each_item stage
 make_folder "$share/zephin"
-echo "f $record" >> "$pending"
-cp "$pending" "$record"
-: > "$pending"
+rm -f "$share/zephin/.installed.new"
+{
+    printf '%s%s' "$recorded_folders" "$created" | LC_ALL=C sort -u | sed 's/^/d /'
+    each_item record_line
+    echo "f $record"
+} > "$share/zephin/.installed.new"
+each_item swap
+mv -f "$share/zephin/.installed.new" "$record"
+committed=yes
+each_item drop_old
 
 echo "ZEPHIN is installed:"
 echo "  VST3 plug-in   $vst3/ZEPHIN.vst3"
 echo "  LV2 plug-in    $lv2/ZEPHIN.lv2"
 echo "  app            $bin/zephin"
 echo "  renderer       $bin/zephin-render (man zephin-render)"
+if [ $system = no ]; then
+    case :${PATH:-}: in
+    *:"$bin":* | *:"$bin/":*) ;;
+    *)
+        echo "$bin is not on your PATH, so the shell does not find zephin and zephin-render by"
+        echo "name. To add it, put this line at the end of ~/.profile and log in again:"
+        echo "  export PATH=\"\$HOME/.local/bin:\$PATH\""
+        ;;
+    esac
+fi
 echo "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && echo '--system ')--uninstall"

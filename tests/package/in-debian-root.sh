@@ -4,7 +4,8 @@
 # checks; the first failure ends the run.
 #   in-debian-root.sh package   install the package with apt, play it in this release's hosts,
 #                               render FLAC with it, purge it
-#   in-debian-root.sh archive   install the archive as an unprivileged user, use it, uninstall
+#   in-debian-root.sh archive   install the archive as an unprivileged user, use it, uninstall;
+#                               --system as root; then the installer's safeguards, case by case
 set -eu
 cd /scratch
 step() { echo "== $*"; }
@@ -67,7 +68,10 @@ archive)
         || fail "an unwritable folder was not refused"
     [ -z "$(ls -A "$home")" ] || fail "a refused install left files: $(ls -A "$home")"
 
-    as_user "$installer"
+    as_user "$installer" > /scratch/said
+    cat /scratch/said
+    grep -qF "export PATH=\"\$HOME/.local/bin:\$PATH\"" /scratch/said \
+        || fail "install.sh did not say that ~/.local/bin is not on PATH and how to add it"
     as_user "test -d ~/.vst3/ZEPHIN.vst3 && test -f ~/.lv2/ZEPHIN.lv2/manifest.ttl && test -x ~/.local/bin/zephin \
         && test -f ~/.local/share/applications/zephin.desktop && test -f ~/.local/share/man/man1/zephin-render.1.gz" \
         || fail "install.sh did not put every file in place"
@@ -77,7 +81,11 @@ archive)
     play_lv2 "$home/.lv2" "$home/.local/bin/zephin-render"
 
     step "install.sh --uninstall leaves the home as it was"
-    as_user "$installer --uninstall"
+    as_user "$installer --uninstall" > /scratch/said
+    cat /scratch/said
+    for kept in "$home/.config/ZEPHIN.settings" "$home/Documents/Lumbrel/ZEPHIN"; do
+        grep -qF "$kept" /scratch/said || fail "install.sh --uninstall did not list $kept, which it leaves"
+    done
     [ -z "$(ls -A "$home")" ] || fail "left in the home after --uninstall: $(cd "$home" && find . | sort | tr '\n' ' ')"
 
     step "install.sh --system, as root, for every account under /usr/local; then --system --uninstall"
@@ -88,6 +96,96 @@ archive)
     play_lv2 /usr/local/lib/lv2 /usr/local/bin/zephin-render
     "$installer" --system --uninstall > /dev/null
     find /usr/local | sort | diff /tmp/usr-local-before - || fail "--system --uninstall left /usr/local changed"
+
+    # Each case has a home of its own; refusals' messages go to /scratch/refusal.
+    fresh_home() {
+        home=$1
+        rm -rf "$home"
+        mkdir -p "$home"
+        chown 1000:1000 "$home"
+    }
+    refused() { ! "$@" 2> /scratch/refusal; }
+    # Every path under $1 with what its files hold.
+    contents() { (cd "$1" && find . -type f -exec md5sum {} + && find .) | sort; }
+
+    spaced_home() {
+        fresh_home "/home/a b|c&d"
+        as_user "$installer" > /dev/null
+        grep -qFx "Exec=\"$home/.local/bin/zephin\"" "$home/.local/share/applications/zephin.desktop"
+        as_user "$installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
+    system_under_umask_077() {
+        (umask 077 && "$installer" --system > /dev/null)
+        closed=$(find /usr/local \( -type d ! -perm -o=rx -o -type f ! -perm -o=r \) -print)
+        as_user "/usr/local/bin/zephin-render --help > /dev/null"
+        "$installer" --system --uninstall > /dev/null
+        [ -z "$closed" ] || { echo "$closed" >&2; false; }
+    }
+    planted_link() {  # $1 = where in the home, $2 = what it points to
+        fresh_home /home/planted
+        rm -rf /tmp/planted
+        mkdir -p /tmp/planted "$home/$(dirname "$1")"
+        echo kept > /tmp/planted/kept
+        ln -s "$2" "$home/$1"
+        chown -hR 1000:1000 /tmp/planted "$home"
+        as_user "$installer" > /dev/null 2>&1 || true
+        [ "$(ls -A /tmp/planted)" = kept ] && [ "$(cat /tmp/planted/kept)" = kept ]
+    }
+    tampered_record() {
+        fresh_home /home/tampered
+        as_user "$installer" > /dev/null
+        as_user "echo kept > /tmp/precious && echo \"f \$HOME/.lv2/../../../tmp/precious\" >> ~/.local/share/zephin/installed"
+        before=$(contents "$home")
+        refused as_user "$installer --uninstall"
+        [ "$(contents "$home")" = "$before" ] && [ -f /tmp/precious ]
+    }
+    root_without_system() {
+        fresh_home /home/sudo
+        as_user "$installer" > /dev/null
+        before=$(contents "$home")
+        refused env HOME="$home" "$installer"
+        refused env HOME="$home" "$installer" --uninstall
+        [ "$(contents "$home")" = "$before" ] && [ -z "$(find "$home" -user 0)" ]
+    }
+    failed_upgrade() {
+        fresh_home /home/upgrade
+        as_user "$installer" > /dev/null
+        before=$(contents "$home")
+        as_user "rm -rf /tmp/broken && cp -R $(dirname "$installer") /tmp/broken && chmod 000 /tmp/broken/ZEPHIN.lv2/manifest.ttl"
+        refused as_user /tmp/broken/install.sh
+        [ "$(contents "$home")" = "$before" ]
+        as_user "$installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
+    interrupted_uninstall() {
+        fresh_home /home/interrupted
+        as_user "$installer" > /dev/null
+        chmod a-w "$home/.vst3/ZEPHIN.vst3/Contents"
+        refused as_user "$installer --uninstall"
+        chmod u+w "$home/.vst3/ZEPHIN.vst3/Contents"
+        as_user "$installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
+    # One case a line: the function that sets it up and checks it, what it checks, what its
+    # failure means. Each runs with -e in a subshell of its own, so any step failing fails it.
+    while IFS='|' read -r case checks failure; do
+        step "$checks"
+        set +e
+        (set -e && $case) < /dev/null
+        held=$?
+        set -e
+        [ $held = 0 ] || fail "$failure"
+    done << 'CASES'
+spaced_home|a home whose name has a space, a bar and an ampersand|install.sh failed in the home "/home/a b|c&d", its desktop entry does not run the app there, or --uninstall left files
+system_under_umask_077|--system under umask 077: other accounts can read and run what it installed|after --system under umask 077, other accounts could not read or run all it installed
+planted_link .lv2 /tmp/planted|a link planted as ~/.lv2 is not written through|install.sh wrote through a link planted as ~/.lv2
+planted_link .local/share/applications/zephin.desktop /tmp/planted/kept|a link planted as the desktop entry is not written through|install.sh wrote through a link planted as its desktop entry
+tampered_record|--uninstall of a record with a line naming a path outside refuses and removes nothing|--uninstall did not refuse a record naming a path outside, or removed something
+root_without_system|root without --system (as under sudo -E) is refused and changes nothing|root without --system was not refused, or changed the home
+failed_upgrade|an upgrade that fails half-way, on an unreadable file of the new copy, leaves the old install|a failed upgrade did not leave the earlier install whole and recorded
+interrupted_uninstall|--uninstall stopped by a read-only folder, then again: nothing is left|a second --uninstall after an interrupted one did not finish
+CASES
     ;;
 *)
     fail "usage: in-debian-root.sh package|archive"
