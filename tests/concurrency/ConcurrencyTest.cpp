@@ -130,15 +130,19 @@ TEST (Concurrency, Lv2StateSavedAndRestoredWhileTheAudioRunsAndTheEditorIdles)
     });
     for (int round = 0; ! stateDone; ++round)
     {
-        if (round % 10 == 0)
         {
-            // The editor changes a parameter as a drag would: the host hears it at the next idle.
+            // The editor changes a setting as the preset menu would, and now and then a
+            // parameter as a drag would (the host hears of it at the next idle).
             const juce::ScopedLock held (instance.getMessageLock());
-            auto& heat = instance.parameter (6);
-            heat.setValueNotifyingHost (heat.getValue() < 0.5f ? 0.75f : 0.25f);
+            instance.getProcessor().variableTree.setProperty ("currentPreset", "Round " + juce::String (round), nullptr);
+            if (round % 10 == 0)
+            {
+                auto& heat = instance.parameter (6);
+                heat.setValueNotifyingHost (heat.getValue() < 0.5f ? 0.75f : 0.25f);
+            }
         }
         editor->idle();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        std::this_thread::yield();
     }
     running = false;
     audioThread.join();
