@@ -58,10 +58,13 @@ run: install
 
 test: test-release test-sanitizers test-threads test-windows
 
-# The package tests install the Debian package and the archive that the release build makes.
+# The package tests install the Debian package and the archive that the release build makes. A
+# test that passed only after retrying a host's own failure says so (ctest keeps passing tests'
+# output in its log only).
 test-release: build-tests
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
-	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS); status=$$?; \
+	    grep -h "^RETRIED: " Testing/Temporary/LastTest.log; exit $$status
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, the fuzzers included.
 build-sanitizers: pictures

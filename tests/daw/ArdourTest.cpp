@@ -208,10 +208,16 @@ struct Ardour : ::testing::TestWithParam<Format>
                 EXPECT_GT (audio.getNumSamples(), 0) << "an empty bounce from " << command.joinIntoString (" ") << "\n" << result.output;
                 return audio;
             }
-            std::cout << "ardour7-export " << (result.outOfTime() ? "hung and was stopped after " + juce::String (secondsEach) + " s"
-                                                                  : juce::String ("aborted on a corrupted heap"))
-                      << " on attempt " << attempt << " of " << attempts << "; trying again from the session as it was. Its output:\n"
-                      << result.output << "\n";
+            // A run that passes only after a retry says so, in the test's XML report and in a line
+            // starting "RETRIED: ": ctest shows no passing test's output, but keeps it in
+            // Testing/Temporary/LastTest.log, out of which the CI log takes such lines.
+            const auto reason = "ardour7-export "
+                                + (result.outOfTime() ? "hung and was stopped after " + juce::String (secondsEach) + " s"
+                                                      : juce::String ("aborted on a corrupted heap"))
+                                + " exporting \"" + snapshot + "\" on attempt " + juce::String (attempt) + " of " + juce::String (attempts);
+            RecordProperty ("retried_" + snapshot.toStdString() + "_" + std::to_string (attempt), reason.toStdString());
+            std::cout << "RETRIED: " << reason << "; trying again from the session as it was. Its output:\n"
+                      << result.output << std::endl;
             session.deleteRecursively();
             EXPECT_TRUE (sessionBefore.copyDirectoryTo (session));
         }

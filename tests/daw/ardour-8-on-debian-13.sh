@@ -14,10 +14,15 @@ cp "$deb" "$script" "$scratch/"
 "$here/debian-root.sh" run "$root" "$scratch" '
     cd /scratch
     apt-get install -y -q --no-install-recommends ./zephin_*.deb > /dev/null
-    # On a loaded machine ardour8-lua (8.12) now and then aborts as it exits, after the session
-    # is saved and closed ("FATAL: exception not rethrown", from a thread cancelled at teardown,
-    # with its MIDI patch files still being parsed): a step that printed "step done" before such
-    # an abort has done its work, which is said and let pass. Any other failure fails.
+    # ardour8-lua (8.12) often aborts as it exits, after the session is saved and closed
+    # ("FATAL: exception not rethrown"), and the fault is in Ardour: it cancels its threads
+    # at exit, and the one still parsing its MIDI patch files swallows the cancellation in a
+    # catch-all (MidiPatchManager::load_midnams, add_midnam_files_from_directory, the catch in
+    # load_midi_name_document), so glibc aborts. Each of 30 core dumps showed just that thread
+    # aborting and the main thread in the exit handlers, no ZEPHIN code on either; taking turns,
+    # the same steps aborted 37 times in 80 with no plug-in, 37 in 80 with ACE Compressor and
+    # 28 in 80 with ZEPHIN. A step that printed "step done" before such an abort has done its
+    # work, which is said and let pass. Any other failure fails.
     step() {
         log=$1
         shift
