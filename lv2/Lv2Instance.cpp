@@ -88,11 +88,20 @@ void Instance::run (uint32_t numSamples) noexcept
         if (! std::isfinite (value))
             continue;
         const auto changed = value != appliedPortValues[i];
+        const auto hostLacksIt = (lacking & bitOf (i)) != 0;
         appliedPortValues[i] = value;
-        if (takeAll ? (lacking & bitOf (i)) != 0 : ! changed)
-            continue;
-        if (! takeAll && (lacking & bitOf (i)) != 0)
-            portsTheHostLacks.fetch_and (~bitOf (i)); // the host moved it: its value is real now
+        if (takeAll)
+        {
+            if (hostLacksIt)
+                continue; // the state's value stands
+        }
+        else
+        {
+            if (! changed)
+                continue;
+            if (hostLacksIt)
+                portsTheHostLacks.fetch_and (~bitOf (i)); // the host moved it: its value is real now
+        }
         auto& target = *parameters[i];
         const auto normalised = target.convertTo0to1 (value);
         if (normalised != target.getValue())
