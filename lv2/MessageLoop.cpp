@@ -21,7 +21,8 @@ public:
 
     void run() override
     {
-        // Short enough for timers to keep their pace, long enough to cost nothing while idle.
+        // Short enough for timers to keep their pace; a hundred wake-ups a second for the whole
+        // module cost next to nothing.
         constexpr int restMilliseconds = 10;
         while (! threadShouldExit())
         {
