@@ -259,4 +259,5 @@ if [ $system = no ]; then
         ;;
     esac
 fi
+echo "The editors and the app need X11's client libraries and a graphical session, the app ALSA or JACK: see $here/README."
 echo "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && echo '--system ')--uninstall"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the portable archive for distributions without a package of ours, from the files the
 # Debian package staged (stripped binaries, manual pages, icon): both bundles, the app, the
-# renderer, the licence and install.sh, in one folder named after the version.
+# renderer, the licence, install.sh and a README of what the system must have, in one folder
+# named after the version.
 # Usage: make-archive.sh OUTPUT.tar.gz VERSION STAGED_ROOT LICENSE WORK_DIR
 set -eu
 out=$1 version=$2 staged=$3 licence=$4 work=$5
@@ -17,7 +18,7 @@ cp "$staged/usr/bin/zephin" "$staged/usr/bin/zephin-render" "$top/bin/"
 cp "$staged/usr/share/applications/zephin.desktop" "$staged/usr/share/icons/hicolor/256x256/apps/zephin.png" \
     "$staged/usr/share/man/man1/zephin.1.gz" "$staged/usr/share/man/man1/zephin-render.1.gz" "$top/share/"
 cp "$licence" "$top/LICENSE"
-cp "$here/install.sh" "$top/install.sh"
+cp "$here/install.sh" "$here/README" "$top/"
 chmod 755 "$top/install.sh" "$top/bin/"*
 # The same bytes for the same files: fixed owner, order and times.
 mtime=@${SOURCE_DATE_EPOCH:-$(date +%s)}

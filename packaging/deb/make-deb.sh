@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the Debian package from a release build: the VST3 and LV2 bundles where every host and
 # account finds them, the standalone app with its desktop entry and icon, and zephin-render with
-# a manual page made from its --help. The run-time dependencies come from the binaries.
-# Usage: make-deb.sh OUTPUT.deb VERSION ARCHITECTURE MAINTAINER ARTEFACTS_DIR ZEPHIN_RENDER ICON.png WORK_DIR
+# a manual page made from its --help. The run-time dependencies come from the binaries, and from
+# the libraries that JUCE opens while running (named by their sonames), which no binary names.
+# Usage: make-deb.sh OUTPUT.deb VERSION ARCHITECTURE MAINTAINER ARTEFACTS_DIR ZEPHIN_RENDER ICON.png WORK_DIR "SONAME..."
 set -eu
-out=$1 version=$2 architecture=$3 maintainer=$4 artefacts=$5 render=$6 icon=$7 work=$8
+out=$1 version=$2 architecture=$3 maintainer=$4 artefacts=$5 render=$6 icon=$7 work=$8 opened=$9
 here=$(cd "$(dirname "$0")" && pwd)
 umask 022
 
@@ -46,6 +47,13 @@ install -d "$root/DEBIAN"
 printf 'Source: zephin\n\nPackage: zephin\nArchitecture: %s\n' "$architecture" > "$work/debian/control"
 # shellcheck disable=SC2086
 depends=$(cd "$work" && dpkg-shlibdeps -O $elves | sed -n 's/^shlibs:Depends=//p')
+# Debian names a library's package after its soname: libXext.so.6 is in libxext6, and libX11.so.6,
+# whose name ends in a digit, in libx11-6.
+for soname in $opened; do
+    name=$(echo "${soname%%.so.*}" | tr '[:upper:]' '[:lower:]')
+    case $name in *[0-9]) name=$name- ;; esac
+    depends="$depends, $name${soname##*.so.}"
+done
 cat > "$root/DEBIAN/control" <<CONTROL
 Package: zephin
 Version: $version
@@ -53,6 +61,7 @@ Architecture: $architecture
 Maintainer: $maintainer
 Installed-Size: $(du -sk "$root" | cut -f1)
 Depends: $depends
+Recommends: libjack-jackd2-0 | libjack0
 Section: sound
 Priority: optional
 Description: stereo saturation and colour plug-in (VST3, LV2, standalone)
@@ -63,8 +72,8 @@ Description: stereo saturation and colour plug-in (VST3, LV2, standalone)
  shaping), with a fixed limiter before Punch.
  .
  This package holds the VST3 and LV2 plug-ins for every host on the system,
- the standalone app (zephin) and zephin-render, which runs audio files
- through the plug-in from the command line.
+ the standalone app (zephin, through ALSA or JACK) and zephin-render, which
+ runs audio files through the plug-in from the command line.
 CONTROL
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"

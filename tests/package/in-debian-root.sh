@@ -1,15 +1,30 @@
 #!/bin/sh
 # Runs inside a minimal Debian root (debian-root.sh), as root, with what on-debian.sh put in
-# /scratch: the package, the archive, the host test and an input file. Each step says what it
-# checks; the first failure ends the run.
-#   in-debian-root.sh package   install the package with apt, play it in this release's hosts,
-#                               render FLAC with it, purge it
+# /scratch: the package, the archive, the host test, the standalone app's test without a display
+# and an input file. Each step says what it checks; the first failure ends the run.
+#   in-debian-root.sh without-x11
+#                               install the package with dpkg --force-depends, its dependencies
+#                               but the X11 libraries with apt: the app says it needs libX11
+#   in-debian-root.sh package   install the package with apt, run on-display, play it in this
+#                               release's hosts, render FLAC with it, purge it
+#   in-debian-root.sh on-display
+#                               (from package) start the app and open the VST3's editor under Xvfb
 #   in-debian-root.sh archive   install the archive as an unprivileged user, use it, uninstall;
 #                               --system as root; then the installer's safeguards, case by case
 set -eu
 cd /scratch
 step() { echo "== $*"; }
 fail() { echo "in-debian-root: $*" >&2; exit 1; }
+# Runs the command until it succeeds, for at most $1 seconds; $2 says what it waits for.
+wait_for() {
+    seconds=$1 what=$2
+    shift 2
+    deadline=$(($(date +%s) + seconds))
+    until "$@"; do
+        [ "$(date +%s)" -lt $deadline ] || fail "no $what after $seconds s"
+        sleep 0.1
+    done
+}
 
 # The plug-in through this release's lv2apply (lilv-utils), with the controls on its command
 # line: the same samples as the installed zephin-render. $1 = the folder that holds ZEPHIN.lv2,
@@ -21,14 +36,31 @@ play_lv2() {
 }
 
 case $1 in
+without-x11)
+    step "./$(basename zephin_*.deb) with every dependency but the X11 libraries (dpkg --force-depends): the app says it needs libX11"
+    apt-get update -q > /dev/null
+    apt-get install -y -q --no-install-recommends \
+        $(dpkg-deb -f zephin_*.deb Depends | tr ',' '\n' | sed -e 's/(.*//' -e 's/ //g' | grep -v '^libx') > /dev/null
+    [ ! -e /usr/lib/x86_64-linux-gnu/libX11.so.6 ] || fail "this root has libX11 already"
+    dpkg --force-depends -i ./zephin_*.deb > /dev/null 2>&1 || fail "dpkg --force-depends did not install the package"
+    sh without-display.sh /usr/bin/zephin no-libx11
+    dpkg --purge zephin > /dev/null
+    ;;
 package)
     step "apt install ./$(basename zephin_*.deb), its dependencies from $(. /etc/os-release && echo "$PRETTY_NAME") only"
     apt-get update -q >/dev/null
     apt-get install -y -q --no-install-recommends ./zephin_*.deb
     dpkg-query -L zephin | sort > installed-files
 
+    # What the package brought, before the tests' own packages: Xvfb and xwininfo, XTest for the
+    # host test's input to the editor, the host test's own libraries and lv2apply.
+    find /usr/lib -name '*.so*' -type f | LC_ALL=C sort > libraries-with-the-package
+    apt-get install -y -q --no-install-recommends xvfb x11-utils libxtst6 $(cat host-test-packages) lilv-utils > /dev/null
+    # In a network namespace of its own, whose abstract sockets no other X server shares, the
+    # display that Xvfb takes is the one its clients reach.
+    unshare --net sh in-debian-root.sh on-display
+
     step "the installed VST3, loaded by the host test with this release's libraries"
-    apt-get install -y -q --no-install-recommends $(cat host-test-packages) lilv-utils >/dev/null
     ZEPHIN_VST3_BUNDLE=/usr/lib/vst3/ZEPHIN.vst3 ZEPHIN_RENDER=/usr/bin/zephin-render ./zephin-host-tests \
         --gtest_filter='Vst3Bundle.ScansAsOneEffectWithItsIdentity:Vst3Bundle.RendersTheSameSamplesAsZephinRender'
 
@@ -48,6 +80,39 @@ package)
             [ ! -e "$path" ] || fail "$path is left after the purge" ;;
         esac
     done < installed-files
+    ;;
+on-display)
+    # Xvfb on the first free display, which it names once it serves it.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display-number > xvfb.log 2>&1 &
+    xvfb=$!
+    # What this step starts in the background ends with it.
+    running=$xvfb
+    trap 'kill $running 2> /dev/null || true' EXIT
+    display_ready() {
+        kill -0 $xvfb 2> /dev/null || fail "Xvfb ended: $(cat xvfb.log)"
+        [ -s display-number ]
+    }
+    wait_for 30 "display from Xvfb" display_ready
+    export DISPLAY=":$(cat display-number)"
+
+    step "zephin shows its window under Xvfb, with no library but those the package brought"
+    HOME=/tmp zephin > app.log 2>&1 &
+    app=$!
+    running="$running $app"
+    shown() {
+        kill -0 $app 2> /dev/null || fail "zephin ended: $(cat app.log)"
+        window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "ZEPHIN": .*/\1/p')
+        [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'
+    }
+    wait_for 60 "window named ZEPHIN on the display" shown
+    sed -n 's|^.* \(/[^ ]*\.so[^ /]*\)$|\1|p' /proc/$app/maps | LC_ALL=C sort -u > libraries-loaded
+    added=$(LC_ALL=C comm -23 libraries-loaded libraries-with-the-package)
+    [ -z "$added" ] || fail "zephin loaded libraries that came after the package: $added"
+    echo "zephin's window is shown; it loaded $(wc -l < libraries-loaded) libraries, all there with the package"
+    kill $app
+
+    step "the installed VST3's editor opens in the host test"
+    ZEPHIN_VST3_BUNDLE=/usr/lib/vst3/ZEPHIN.vst3 ./zephin-host-tests --gtest_filter='Vst3Editor.*'
     ;;
 archive)
     # The package's dependencies stay installed from the package step: the platform's core
@@ -188,7 +253,7 @@ interrupted_uninstall|--uninstall stopped by a read-only folder, then again: not
 CASES
     ;;
 *)
-    fail "usage: in-debian-root.sh package|archive"
+    fail "usage: in-debian-root.sh without-x11|package|on-display|archive"
     ;;
 esac
 echo "== passed"

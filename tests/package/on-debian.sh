@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$here/debian-root.sh" make "$suite" "$root"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-cp "$deb" "$archive" "$host_test" "$here/in-debian-root.sh" "$scratch/"
+cp "$deb" "$archive" "$host_test" "$here/in-debian-root.sh" "$here/../standalone/without-display.sh" "$scratch/"
 "$democlip" "$scratch/input.wav" > /dev/null
 # What the test host needs beside the package's own dependencies, by this release's names.
 packages=
