@@ -1,7 +1,8 @@
 // Every text still shows on a system without fonts. ctest runs this program with JUCE_FONT_PATH
 // naming an empty folder, where JUCE's font list finds nothing, as on a minimal Debian.
-#include "SamePixels.h"
+#include <gtest/gtest.h>
 
+#include "SamePixels.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
