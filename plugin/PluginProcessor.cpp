@@ -4,6 +4,7 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/StateReader.h"
 #include "plugin/dsp/NonFinite.h"
+#include "widgets/Fonts.h"
 
 #include <cmath>
 
@@ -270,7 +271,12 @@ bool PluginProcessor::acceptsMidi() const { return false; }
 bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor (*this); }
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    // Before the editor, or the standalone app's window around it, draws any text.
+    ostrane::gui::widgets::useEmbeddedFaceIfSystemHasNoSansSerif();
+    return new PluginEditor (*this);
+}
 bool PluginProcessor::hasEditor() const { return true; }
 
 int PluginProcessor::getNumPrograms() { return 1; }

@@ -3,6 +3,9 @@
 
 #include "plugin/PluginProcessor.h"
 #include "presets/MenuBox.h"
+#include "widgets/Fonts.h"
+
+#include <map>
 
 namespace
 {
@@ -45,6 +48,10 @@ TEST (MenuLook, BoxShowsOnlyTheCentredPresetNameInItsFonts)
         EXPECT_FLOAT_EQ (menuLook (box).getComboBoxFont (combo).getHeight(), textHeight) << height;
     }
     EXPECT_TRUE (menuLook (box).getComboBoxFont (combo).isBold());
+    // The face that draws it is one that the system or the product has, and bold.
+    const auto face = menuLook (box).getComboBoxFont (combo).getTypefacePtr();
+    EXPECT_TRUE (face->getName().isNotEmpty());
+    EXPECT_EQ (face->getStyle(), "Bold");
 
     const auto popupFont = menuLook (box).getPopupMenuFont();
     EXPECT_EQ (popupFont.getTypefaceName(), "JetBrains Mono");
@@ -83,4 +90,24 @@ TEST (MenuLook, CurrentPresetHasADotAndSubMenusAnArrow)
     const auto arrowX = 15 + (200 - 30 - 10);
     EXPECT_GT (withArrow.getPixelAt (arrowX + 2, 10).getAlpha(), 0);
     EXPECT_EQ (withArrow.getPixelAt (arrowX + 8, 10).getAlpha(), 0);
+}
+
+TEST (MenuLook, PresetNameTakesTheMostHelveticaLikeFamilyThatHasBold)
+{
+    using Faces = std::map<juce::String, juce::StringArray>;
+    const std::pair<Faces, juce::String> cases[] {
+        { {}, "" },
+        { { { "DejaVu Sans", { "Regular", "Bold" } } }, "" },
+        { { { "Liberation Sans", { "Regular", "Bold" } }, { "Nimbus Sans", { "Regular", "Bold", "Italic" } } }, "Nimbus Sans" },
+        { { { "Nimbus Sans", { "Regular" } }, { "FreeSans", { "Regular", "Bold" } } }, "FreeSans" },
+        { { { "Arimo", { "Regular", "Bold" } }, { "Helvetica", { "Bold" } } }, "Helvetica" },
+    };
+    for (const auto& [faces, expected] : cases)
+    {
+        juce::StringArray families;
+        for (const auto& face : faces)
+            families.add (face.first);
+        const auto stylesOf = [&faces = faces] (const juce::String& family) { return faces.at (family); };
+        EXPECT_EQ (ostrane::gui::widgets::helveticaLikeBoldFamily (families, stylesOf), expected) << families.joinIntoString (", ");
+    }
 }
