@@ -54,6 +54,9 @@ for soname in $opened; do
     case $name in *[0-9]) name=$name- ;; esac
     depends="$depends, $name${soname##*.so.}"
 done
+# Recommended: JACK's client library, which the app opens when one is there; a Helvetica-like
+# sans with a bold face for the preset name (JUCE finds the system's fonts through fontconfig's
+# fonts.conf). Without them the app plays through ALSA and draws in the faces it carries.
 cat > "$root/DEBIAN/control" <<CONTROL
 Package: zephin
 Version: $version
@@ -61,7 +64,7 @@ Architecture: $architecture
 Maintainer: $maintainer
 Installed-Size: $(du -sk "$root" | cut -f1)
 Depends: $depends
-Recommends: libjack-jackd2-0 | libjack0
+Recommends: libjack-jackd2-0 | libjack0, fonts-liberation, fontconfig-config
 Section: sound
 Priority: optional
 Description: stereo saturation and colour plug-in (VST3, LV2, standalone)
