@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace vst3checks
 {
@@ -49,6 +51,48 @@ inline juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted != nullptr && hosted->getParameterID() == id)
             return p;
     return nullptr;
+}
+
+// Gestures and values as the host receives them from the plug-in's controller.
+struct HostGestures : juce::AudioProcessorParameter::Listener
+{
+    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostGestures() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override
+    {
+        if (events.empty() || events.back() != "value")
+            events.push_back ("value");
+    }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    std::vector<std::string> events;
+};
+
+// The instance's state as the host stores it, with the editor's size changed inside the plug-in's
+// own block (the settings node of its value tree), the wrapper's trailer kept.
+inline juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin, int percent)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml->getChildByName ("IComponent");
+
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding (component->getAllSubText());
+    juce::MemoryInputStream input (decoded, false);
+    auto tree = juce::ValueTree::readFromStream (input);
+    tree.getChildWithName ("Variables").setProperty ("editorSize", percent, nullptr);
+
+    juce::MemoryOutputStream encoded;
+    tree.writeToStream (encoded);
+    encoded.write (static_cast<const char*> (decoded.getData()) + input.getPosition(), decoded.getSize() - (size_t) input.getPosition());
+    component->deleteAllTextElements();
+    component->addTextElement (encoded.getMemoryBlock().toBase64Encoding());
+
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return changed;
 }
 
 inline void expectScansAsOneEffectWithItsIdentity (const juce::File& location)

@@ -30,22 +30,6 @@ bool pumpUntil (const std::function<bool()>& condition, int rounds = 600)
     return condition();
 }
 
-// Gestures and values as the host receives them from the plug-in's controller.
-struct HostGestures : juce::AudioProcessorParameter::Listener
-{
-    explicit HostGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostGestures() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override
-    {
-        if (events.empty() || events.back() != "value")
-            events.push_back ("value");
-    }
-    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
-
-    juce::AudioProcessorParameter& parameter;
-    std::vector<std::string> events;
-};
-
 // Real input through the display's test extension: the server delivers it to whatever window is
 // under the pointer, or has the keyboard, exactly as a user's mouse and keys. The libraries are
 // opened here, as JUCE opens X11, so that the host program itself needs none of them (it also
@@ -130,31 +114,6 @@ private:
     int (*fakeKey) (::Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 
-// The instance's state as the host stores it, with the editor's size changed inside the plug-in's
-// own block (the settings node of its value tree), the wrapper's trailer kept.
-juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin, int percent)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml->getChildByName ("IComponent");
-
-    juce::MemoryBlock decoded;
-    decoded.fromBase64Encoding (component->getAllSubText());
-    juce::MemoryInputStream input (decoded, false);
-    auto tree = juce::ValueTree::readFromStream (input);
-    tree.getChildWithName ("Variables").setProperty ("editorSize", percent, nullptr);
-
-    juce::MemoryOutputStream encoded;
-    tree.writeToStream (encoded);
-    encoded.write (static_cast<const char*> (decoded.getData()) + input.getPosition(), decoded.getSize() - (size_t) input.getPosition());
-    component->deleteAllTextElements();
-    component->addTextElement (encoded.getMemoryBlock().toBase64Encoding());
-
-    juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-    return changed;
-}
 } // namespace
 
 TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFollowsTheSize)
@@ -177,7 +136,7 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
     // The Ignite knob's centre: one wheel notch up, then a click and the up arrow.
     const int knobX = 297 + 98, knobY = 188 + 99;
     {
-        HostGestures host (*ignite);
+        vst3checks::HostGestures host (*ignite);
         display.button (hostWindow, Button4, knobX, knobY);
         ASSERT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; }));
         EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "value", "end" }));
@@ -186,7 +145,7 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
     {
         display.button (hostWindow, Button1, knobX, knobY);
         pumpUntil ([] { return false; }, 60); // the click settles
-        HostGestures host (*ignite);
+        vst3checks::HostGestures host (*ignite);
         display.key (XK_Up);
         ASSERT_TRUE (pumpUntil ([&] { return host.events.size() >= 3; }));
         EXPECT_EQ (host.events, (std::vector<std::string> { "begin", "value", "end" }));
@@ -195,7 +154,7 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
 
     // A project restored with the editor at 150 %: the plug-in asks the host for room, and the
     // host's window follows.
-    const auto state = stateWithEditorSize (*plugin, 150);
+    const auto state = vst3checks::stateWithEditorSize (*plugin, 150);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1190 && editor->getHeight() == 780; }))
         << editor->getWidth() << " x " << editor->getHeight();
