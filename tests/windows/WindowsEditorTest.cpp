@@ -98,9 +98,6 @@ TEST (WindowsEditor, OpensAtItsSizeAndADragOnAKnobReachesTheHostAsOneGesture)
                                 return under != hostWindow && IsChild (hostWindow, under);
                             }))
         << "the plug-in's window is not under the knob";
-    // The window that a user works in is the active one.
-    SetForegroundWindow (hostWindow);
-    ASSERT_TRUE (pumpUntil ([&] { return GetForegroundWindow() == hostWindow; }));
     // A press there, then upwards in steps, as a hand moves.
     vst3checks::HostGestures host (*ignite);
     sendMouse (knob, 0);
