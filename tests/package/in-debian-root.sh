@@ -82,17 +82,26 @@ package)
     done < installed-files
     ;;
 on-display)
-    # Xvfb on the first free display, which it names once it serves it.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display-number > xvfb.log 2>&1 &
+    # Xvfb on the first free display, which it names once it serves it; it does not reset when
+    # the probe below disconnects, so the app meets the server the probe met.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> display-number > xvfb.log 2>&1 &
     xvfb=$!
     # What this step starts in the background ends with it.
     running=$xvfb
     trap 'kill $running 2> /dev/null || true' EXIT
+    # What the display was like, for a failure's message.
+    display_state() {
+        if kill -0 $xvfb 2> /dev/null; then echo "Xvfb is running"; else echo "Xvfb has ended"; fi
+        ls -la /tmp/.X11-unix 2>&1 || true
+        echo "Xvfb said:"
+        cat xvfb.log
+    }
     display_ready() {
         kill -0 $xvfb 2> /dev/null || fail "Xvfb ended: $(cat xvfb.log)"
-        [ -s display-number ]
+        [ -s display-number ] && [ -n "$(sed -n '/^[0-9][0-9]*$/p' display-number)" ] \
+            && xdpyinfo -display ":$(cat display-number)" > /dev/null 2>&1
     }
-    wait_for 30 "display from Xvfb" display_ready
+    wait_for 30 "display from Xvfb that answers xdpyinfo" display_ready
     export DISPLAY=":$(cat display-number)"
 
     step "zephin shows its window under Xvfb, with no library but those the package brought"
@@ -100,7 +109,8 @@ on-display)
     app=$!
     running="$running $app"
     shown() {
-        kill -0 $app 2> /dev/null || fail "zephin ended: $(cat app.log)"
+        kill -0 $app 2> /dev/null || fail "zephin ended: $(cat app.log)
+$(display_state)"
         window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "ZEPHIN": .*/\1/p')
         [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'
     }
