@@ -102,10 +102,11 @@ package: build windows
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target installer
 	@echo "Built $(WIN_DIR)/ZEPHIN-$(VERSION)-win64-setup.exe"
 
-# The Windows bundle under Wine, with a Windows host of ours; its render is compared with the
-# Linux build's. Then the installer: installed silently, loaded from there, uninstalled.
+# The Windows bundle under Wine, with a Windows host of ours; its render and its editor are compared
+# with the Linux build's. Then the installer: installed silently, loaded from there, uninstalled.
 test-windows: build pictures
 	@$(DEPS) test windows
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-screenshot
 	@$(WIN_CONFIGURE) -DZEPHIN_TESTS=ON >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
 	@cd $(WIN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)

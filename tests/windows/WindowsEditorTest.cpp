@@ -1,10 +1,12 @@
 // The Windows bundle's editor in a Windows host of ours, under Wine on the test display: its
-// size, a mouse drag on a knob as the host sees it, the size kept in the state, and closing.
+// size, its pixels beside the Linux build's, a mouse drag on a knob as the host sees it, the size
+// kept in the state, and closing.
 #include "Vst3Checks.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -35,6 +37,33 @@ bool pumpUntil (const std::function<bool()>& condition, juce::uint32 millisecond
     return true;
 }
 
+// JUCE 7 paints a window's changes when Windows reports a vertical blank of its screen, which Wine
+// 8 never does (its DXGI WaitForVBlank is a stub, Wine bug 56799): under Wine an editor shows what
+// it painted when it opened and nothing after. As long as one of these lives, the host asks Windows
+// every 50 ms to repaint this thread's windows, which makes the editor paint itself whole.
+class RepaintTimer
+{
+public:
+    RepaintTimer() : timer (SetTimer (nullptr, 0, 50, repaintThreadWindows)) {}
+    ~RepaintTimer() { KillTimer (nullptr, timer); }
+    RepaintTimer (const RepaintTimer&) = delete;
+    RepaintTimer& operator= (const RepaintTimer&) = delete;
+
+private:
+    static void CALLBACK repaintThreadWindows (HWND, UINT, UINT_PTR, DWORD)
+    {
+        EnumThreadWindows (
+            GetCurrentThreadId(), [] (HWND window, LPARAM)
+            {
+                RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                return TRUE;
+            },
+            0);
+    }
+
+    UINT_PTR timer;
+};
+
 // The host's window for the editor, at the screen's top left.
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin)
 {
@@ -60,6 +89,79 @@ void sendMouse (juce::Point<int> screenPoint, DWORD flags)
     SendInput (1, &input, sizeof (input));
 }
 
+// What the screen shows in an area, as the display has it.
+juce::Image screenPixels (juce::Rectangle<int> area)
+{
+    BITMAPINFO format {};
+    format.bmiHeader.biSize = sizeof (format.bmiHeader);
+    format.bmiHeader.biWidth = area.getWidth();
+    format.bmiHeader.biHeight = -area.getHeight(); // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    const auto screen = GetDC (nullptr);
+    const auto copy = CreateCompatibleDC (screen);
+    void* bits = nullptr;
+    const auto bitmap = CreateDIBSection (screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const auto previous = SelectObject (copy, bitmap);
+    BitBlt (copy, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY);
+    GdiFlush();
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        const auto* blue = static_cast<const juce::uint8*> (bits);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x, blue += 4)
+                pixels.setPixelColour (x, y, juce::Colour (blue[2], blue[1], blue[0]));
+    }
+    SelectObject (copy, previous);
+    DeleteObject (bitmap);
+    DeleteDC (copy);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+
+// How far two pictures of one size are apart: the pixels outside the masked areas in which a
+// colour channel differs by more than `tolerance` levels, and a picture of where they are.
+struct PixelComparison
+{
+    int differing = 0;
+    int compared = 0;
+    juce::Image differences;
+};
+
+PixelComparison comparePixels (const juce::Image& a, const juce::Image& b, const std::vector<juce::Rectangle<int>>& masked, int tolerance)
+{
+    PixelComparison result;
+    result.differences = juce::Image (juce::Image::RGB, a.getWidth(), a.getHeight(), true);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            if (std::any_of (masked.begin(), masked.end(), [&] (auto area) { return area.contains (x, y); }))
+                continue;
+            ++result.compared;
+            const auto p = a.getPixelAt (x, y);
+            const auto q = b.getPixelAt (x, y);
+            const auto channelDifference = std::max ({ std::abs (p.getRed() - q.getRed()),
+                                                       std::abs (p.getGreen() - q.getGreen()),
+                                                       std::abs (p.getBlue() - q.getBlue()) });
+            if (channelDifference > tolerance)
+            {
+                ++result.differing;
+                result.differences.setPixelAt (x, y, juce::Colours::white);
+            }
+        }
+    return result;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
 std::vector<HWND> windowAndDescendants (HWND window)
 {
     std::vector<HWND> windows { window };
@@ -73,6 +175,76 @@ std::vector<HWND> windowAndDescendants (HWND window)
     return windows;
 }
 } // namespace
+
+// A new instance's editor at 100 %, pixel for pixel as the Linux build paints it, but for the level
+// meters and for where the two systems draw a text in their own way: at most one pixel in 200
+// may be off by more than a small step of colour. Then what changes shows: a setting changed by the
+// host, and the meters as sound goes through.
+TEST (WindowsEditor, LooksAsTheLinuxEditorDoes)
+{
+    const juce::File folder { ZEPHIN_RENDER_FOLDER };
+    const auto reference = juce::ImageFileFormat::loadFrom (folder.getChildFile ("editor-linux.png"));
+    ASSERT_TRUE (reference.isValid()) << "no Linux editor picture in " << folder.getFullPathName();
+
+    auto plugin = vst3checks::loadVst3 (moduleFile);
+    ASSERT_NE (plugin, nullptr);
+    RepaintTimer repaints;
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getScreenBounds().getWidth() == reference.getWidth()
+                                         && editor->getScreenBounds().getHeight() == reference.getHeight(); }))
+        << editor->getWidth() << " x " << editor->getHeight() << " against " << reference.getWidth() << " x " << reference.getHeight();
+
+    // The meters, in the editor's pixels at 100 %, with a margin.
+    const std::vector<juce::Rectangle<int>> meters { { 30, 100, 20, 392 }, { 744, 100, 20, 392 } };
+    constexpr auto tolerance = 24;
+    PixelComparison comparison;
+    juce::Image shown;
+    // Once the editor has painted, the pixels match; until then they are the display's black.
+    pumpUntil ([&]
+               {
+                   shown = screenPixels (editor->getScreenBounds());
+                   comparison = comparePixels (shown, reference, meters, tolerance);
+                   return comparison.differing * 200 <= comparison.compared;
+               });
+    EXPECT_LE (comparison.differing * 200, comparison.compared)
+        << comparison.differing << " of " << comparison.compared << " pixels differ by more than " << tolerance
+        << " levels; the Windows editor's picture and where they differ are in " << folder.getFullPathName()
+        << (writePng (shown, folder.getChildFile ("editor-windows.png"))
+                    && writePng (comparison.differences, folder.getChildFile ("editor-differences.png"))
+                ? ""
+                : " (could not be written)");
+
+    // A change the host makes shows: the Ignite knob turns on screen.
+    auto* ignite = vst3checks::parameterWithId (*plugin, igniteId);
+    ASSERT_NE (ignite, nullptr);
+    const juce::Rectangle<int> igniteKnob { 297, 188, 197, 199 };
+    const auto knobBefore = shown.getClippedImage (igniteKnob).createCopy();
+    ignite->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                const auto knob = screenPixels (igniteKnob + editor->getScreenPosition());
+                                return comparePixels (knob, knobBefore, {}, tolerance).differing > 100;
+                            }))
+        << "the knob did not turn on screen";
+
+    // Sound through the instance moves the meters on screen.
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> loud (2, 512);
+    juce::MidiBuffer midi;
+    const juce::Rectangle<int> inputMeter { 30, 100, 20, 392 };
+    const auto meterBefore = screenPixels (inputMeter + editor->getScreenPosition());
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                for (int c = 0; c < 2; ++c)
+                                    for (int i = 0; i < 512; ++i)
+                                        loud.setSample (c, i, (i / 50) % 2 == 0 ? 0.9f : -0.9f);
+                                plugin->processBlock (loud, midi);
+                                const auto meter = screenPixels (inputMeter + editor->getScreenPosition());
+                                return comparePixels (meter, meterBefore, {}, tolerance).differing > 50;
+                            }))
+        << "the meter did not move on screen";
+}
 
 TEST (WindowsEditor, OpensAtItsSizeAndADragOnAKnobReachesTheHostAsOneGesture)
 {

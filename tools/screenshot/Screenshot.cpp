@@ -1,7 +1,9 @@
 // zephin-screenshot: paints the real editor, as a host shows it, into a PNG file: the
 // "MIX FINISHER" preset chosen and music playing, so the meters move. Optionally at another of
-// the editor's sizes, and with the Heat knob's value read-out showing.
-// Usage: zephin-screenshot [--size PERCENT] [--readout] OUTPUT.png
+// the editor's sizes, and with the Heat knob's value read-out showing; or, with --fresh, the editor
+// of a new instance as a host first opens it (no preset chosen, no audio yet), which other
+// builds' editors are compared with.
+// Usage: zephin-screenshot [--size PERCENT] [--readout] [--fresh] OUTPUT.png
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -16,6 +18,7 @@ int main (int argc, char* argv[])
     const juce::StringArray args (argv + 1, argc - 1);
     auto size = 100;
     auto readout = false;
+    auto fresh = false;
     juce::String output;
     for (int i = 0; i < args.size(); ++i)
     {
@@ -23,6 +26,8 @@ int main (int argc, char* argv[])
             size = args[++i].getIntValue();
         else if (args[i] == "--readout")
             readout = true;
+        else if (args[i] == "--fresh")
+            fresh = true;
         else if (output.isEmpty() && ! args[i].startsWith ("-"))
             output = args[i];
         else
@@ -31,31 +36,34 @@ int main (int argc, char* argv[])
     const auto& sizes = PluginEditor::sizesPercent;
     if (output.isEmpty() || std::find (std::begin (sizes), std::end (sizes), size) == std::end (sizes))
     {
-        std::cerr << "usage: zephin-screenshot [--size 75|100|125|150|175|200] [--readout] OUTPUT.png\n";
+        std::cerr << "usage: zephin-screenshot [--size 75|100|125|150|175|200] [--readout] [--fresh] OUTPUT.png\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (output);
 
     PluginProcessor processor;
-    const juce::String presetName ("MIX FINISHER");
-    PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (presetName);
-    processor.variableTree.setProperty ("currentPreset", presetName, nullptr);
-    processor.treeState.getParameter ("inputID")->setValueNotifyingHost (0.64f);
-
-    // A moment of a loud chord, for the meters.
-    processor.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    for (int n = 0; n < 40; ++n)
+    if (! fresh)
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto t = (float) (n * 512 + i) / 48000.0f;
-                block.setSample (c, i, 0.22f * (std::sin (6.2832f * 110.0f * t) + std::sin (6.2832f * 164.8f * t + (float) c)));
-            }
-        processor.processBlock (block, midi);
+        const juce::String presetName ("MIX FINISHER");
+        PresetLibrary (processor.treeState, processor.variableTree).applyFactoryPreset (presetName);
+        processor.variableTree.setProperty ("currentPreset", presetName, nullptr);
+        processor.treeState.getParameter ("inputID")->setValueNotifyingHost (0.64f);
+
+        // A moment of a loud chord, for the meters.
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 40; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto t = (float) (n * 512 + i) / 48000.0f;
+                    block.setSample (c, i, 0.22f * (std::sin (6.2832f * 110.0f * t) + std::sin (6.2832f * 164.8f * t + (float) c)));
+                }
+            processor.processBlock (block, midi);
+        }
     }
 
     std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditor()));
