@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -18,6 +19,13 @@ namespace
     float transitionWidthDown (int stage) noexcept { return 0.12f * (stage == 0 ? 0.5f : 1.0f); }
     float stopbandDbUp (int stage) noexcept { return -90.0f + 10.0f * (float) stage; }
     float stopbandDbDown (int stage) noexcept { return -75.0f + 10.0f * (float) stage; }
+
+    // action (std::integral_constant<size_t, k>) for each k in turn.
+    template <typename Action, size_t... k>
+    void forEachIndex (Action&& action, std::index_sequence<k...>)
+    {
+        (action (std::integral_constant<size_t, k> {}), ...);
+    }
 
     template <typename Lanes>
     Lanes load (const float* samples) noexcept
@@ -120,28 +128,11 @@ State Oversampler::keptState (const State& before, const State& after, size_t nu
     return mergeLanes<Lanes> (after, before, [] (Lanes v, Lanes old) { return __builtin_shufflevector (v, old, 0, 5, 2, 7); });
 }
 
-template <size_t k, typename State>
-auto& Oversampler::stage (State& state) noexcept
-{
-    static_assert (k < maxStages);
-
-    if constexpr (k == 0)
-        return state.stage0;
-    else if constexpr (k == 1)
-        return state.stage1;
-    else if constexpr (k == 2)
-        return state.stage2;
-    else
-        return state.stage3;
-}
-
 template <typename State, typename Action>
 void Oversampler::forEachStage (State& state, Action&& action)
 {
-    action (state.stage0, 0);
-    action (state.stage1, 1);
-    action (state.stage2, 2);
-    action (state.stage3, 3);
+    forEachIndex ([&] (auto k) { action (state.template at<decltype (k)::value>(), (int) decltype (k)::value); },
+                  std::make_index_sequence<std::remove_const_t<State>::count>());
 }
 
 bool Oversampler::isSupportedFactor (size_t factor) noexcept
@@ -215,12 +206,14 @@ Oversampler::Lanes Oversampler::Halver<directSections, delayedSections>::run (La
     return mean;
 }
 
-template <size_t k, size_t stages>
-void Oversampler::upFrom (UpState& state, Lanes twice, float* out0, float* out1) noexcept
+template <size_t k, typename State>
+void Oversampler::upFrom (State& state, Lanes twice, float* out0, float* out1) noexcept
 {
+    constexpr auto stages = State::count;
+
     // The next stage takes each of these samples into both branches; its direct branch gives
     // the even, its delayed branch the odd sample at twice the rate.
-    auto& next = stage<k + 1> (state);
+    auto& next = state.template at<k + 1>();
     const auto even = next.run (__builtin_shufflevector (twice, twice, 0, 1, 0, 1));
 
     if constexpr (k + 2 == stages)
@@ -233,8 +226,8 @@ void Oversampler::upFrom (UpState& state, Lanes twice, float* out0, float* out1)
     else
     {
         constexpr size_t half = (size_t) 1 << (stages - k - 1);
-        upFrom<k + 1, stages> (state, even, out0, out1);
-        upFrom<k + 1, stages> (state, next.run (__builtin_shufflevector (twice, twice, 2, 3, 2, 3)), out0 + half, out1 + half);
+        upFrom<k + 1> (state, even, out0, out1);
+        upFrom<k + 1> (state, next.run (__builtin_shufflevector (twice, twice, 2, 3, 2, 3)), out0 + half, out1 + half);
     }
 }
 
@@ -245,39 +238,45 @@ void Oversampler::upsample (const float* const* in, float* const* out, size_t nu
 
     // A local copy, so that the state stays in registers rather than in memory that the
     // output might alias.
-    auto s = pairedState (up, numChannels);
+    using Used = Stages<UpStage, stages>;
+    auto s = pairedState (static_cast<const Used&> (up), numChannels);
+
+    // Local pointers, which the stores cannot be taken to change.
+    const auto in0 = in[0], in1 = in[1];
+    const auto out0 = out[0], out1 = out[1];
 
     for (size_t i = 0; i < numSamples; ++i)
     {
         // The first stage takes the host sample into both branches.
-        const auto x = Lanes { in[0][i], in[1][i], in[0][i], in[1][i] };
-        const auto twice = s.stage0.run (x);
+        const auto x = Lanes { in0[i], in1[i], in0[i], in1[i] };
+        const auto twice = s.template at<0>().run (x);
 
         if constexpr (stages == 1)
         {
-            out[1][2 * i] = twice[1];
-            out[1][2 * i + 1] = twice[3];
-            out[0][2 * i] = twice[0];
-            out[0][2 * i + 1] = twice[2];
+            out1[2 * i] = twice[1];
+            out1[2 * i + 1] = twice[3];
+            out0[2 * i] = twice[0];
+            out0[2 * i + 1] = twice[2];
         }
         else
         {
-            upFrom<0, stages> (s, twice, out[0] + factor * i, out[1] + factor * i);
+            upFrom<0> (s, twice, out0 + factor * i, out1 + factor * i);
         }
     }
 
     // JUCE rounds tiny state to zero after each stage's block; the stages' outputs within the
-    // block do not depend on when another stage's state is rounded. Stages not in use hold
-    // nothing.
+    // block do not depend on when another stage's state is rounded.
     forEachStage (s, [] (auto& branches, int) { branches.snapToZero(); });
-    up = keptState (up, s, numChannels);
+    static_cast<Used&> (up) = keptState (static_cast<const Used&> (up), s, numChannels);
 }
 
-template <size_t k, size_t stages>
-Oversampler::Lanes Oversampler::downTo (DownState& state, const float* in0, const float* in1) noexcept
+template <size_t k, typename State>
+Oversampler::Lanes Oversampler::downTo (State& state, const float* in0, const float* in1) noexcept
 {
+    constexpr auto stages = State::count;
+
     // A stage's direct branch takes the even and its delayed branch the odd sample.
-    auto& halver = stage<k> (state);
+    auto& halver = state.template at<k>();
 
     if constexpr (k + 1 == stages)
     {
@@ -286,7 +285,7 @@ Oversampler::Lanes Oversampler::downTo (DownState& state, const float* in0, cons
     else if constexpr (k + 2 == stages)
     {
         // The last two stages take four samples per channel, loaded at once.
-        auto& last = stage<k + 1> (state);
+        auto& last = state.template at<k + 1>();
         const auto first = load<Lanes> (in0);
         const auto second = load<Lanes> (in1);
         const auto early = last.run (__builtin_shufflevector (first, second, 0, 4, 1, 5));
@@ -296,8 +295,8 @@ Oversampler::Lanes Oversampler::downTo (DownState& state, const float* in0, cons
     else
     {
         constexpr size_t half = (size_t) 1 << (stages - k - 1);
-        const auto early = downTo<k + 1, stages> (state, in0, in1);
-        const auto late = downTo<k + 1, stages> (state, in0 + half, in1 + half);
+        const auto early = downTo<k + 1> (state, in0, in1);
+        const auto late = downTo<k + 1> (state, in0 + half, in1 + half);
         return halver.run (__builtin_shufflevector (early, late, 0, 1, 4, 5));
     }
 }
@@ -307,17 +306,21 @@ void Oversampler::downsample (const float* const* in, float* const* out, size_t 
 {
     constexpr size_t factor = (size_t) 1 << stages;
 
-    auto s = pairedState (down, numChannels);
+    using Used = Stages<DownStage, stages>;
+    auto s = pairedState (static_cast<const Used&> (down), numChannels);
+
+    const auto in0 = in[0], in1 = in[1];
+    const auto out0 = out[0], out1 = out[1];
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto y = downTo<0, stages> (s, in[0] + factor * i, in[1] + factor * i);
-        out[1][i] = y[1];
-        out[0][i] = y[0];
+        const auto y = downTo<0> (s, in0 + factor * i, in1 + factor * i);
+        out1[i] = y[1];
+        out0[i] = y[0];
     }
 
     forEachStage (s, [] (auto& halver, int) { halver.snapToZero(); });
-    down = keptState (down, s, numChannels);
+    static_cast<Used&> (down) = keptState (static_cast<const Used&> (down), s, numChannels);
 }
 
 juce::dsp::AudioBlock<float> Oversampler::processUp (const juce::dsp::AudioBlock<const float>& input) noexcept

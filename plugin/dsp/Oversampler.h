@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <tuple>
+#include <type_traits>
 
 // Up- and down-sampling by 2, 4, 8 or 16 through cascaded 2x half-band polyphase IIR stages,
 // with the filters that juce::dsp::Oversampling<float> designs at maximum quality and its
@@ -95,28 +97,35 @@ private:
 
     static bool lanesNegligible (Lanes lanes) noexcept;
 
-    // The section counts that JUCE's design gives for the settings of each stage, the first
+    // The section counts that JUCE's design gives for the settings of stage k, the first
     // (nearest the host rate) first. A stage's design does not depend on how many follow it.
-    struct UpState
-    {
-        Branches<4, 3> stage0;
-        Branches<3, 2> stage1;
-        Branches<2, 2> stage2;
-        Branches<2, 2> stage3;
-    };
-
-    struct DownState
-    {
-        Halver<3, 3> stage0;
-        Halver<2, 2> stage1;
-        Halver<2, 1> stage2;
-        Halver<2, 1> stage3;
-    };
+    template <size_t k>
+    using UpStage = std::tuple_element_t<k, std::tuple<Branches<4, 3>, Branches<3, 2>, Branches<2, 2>, Branches<2, 2>>>;
+    template <size_t k>
+    using DownStage = std::tuple_element_t<k, std::tuple<Halver<3, 3>, Halver<2, 2>, Halver<2, 1>, Halver<2, 1>>>;
 
     static constexpr size_t maxStages = 4;
 
-    template <size_t k, typename State>
-    static auto& stage (State& state) noexcept;
+    // The first n stages of one direction. The loops work on a copy of only the stages they
+    // run, which then stays in registers.
+    struct NoStages
+    {
+    };
+
+    template <template <size_t> class Stage, size_t n>
+    struct Stages : std::conditional_t<(n > 1), Stages<Stage, n - 1>, NoStages>
+    {
+        static constexpr size_t count = n;
+        Stage<n - 1> last;
+
+        template <size_t k>
+        auto& at() noexcept { return static_cast<Stages<Stage, k + 1>&> (*this).last; }
+        template <size_t k>
+        const auto& at() const noexcept { return static_cast<const Stages<Stage, k + 1>&> (*this).last; }
+    };
+
+    using UpState = Stages<UpStage, maxStages>;
+    using DownState = Stages<DownStage, maxStages>;
 
     template <typename State, typename Action>
     static void forEachStage (State& state, Action&& action);
@@ -129,13 +138,13 @@ private:
 
     // Stage k's output (its even samples in the first two lanes, its odd ones in the last
     // two) through the stages after it into out, 2 ^ (stages - k) samples per channel.
-    template <size_t k, size_t stages>
-    static void upFrom (UpState& state, Lanes twice, float* out0, float* out1) noexcept;
+    template <size_t k, typename State>
+    static void upFrom (State& state, Lanes twice, float* out0, float* out1) noexcept;
 
     // Stage k's output, in the first two lanes, from the 2 ^ (stages - k) samples per channel
     // at in that reach it through the stages after it.
-    template <size_t k, size_t stages>
-    static Lanes downTo (DownState& state, const float* in0, const float* in1) noexcept;
+    template <size_t k, typename State>
+    static Lanes downTo (State& state, const float* in0, const float* in1) noexcept;
 
     // For a mono block the second channel's lanes repeat the first's from the same state, so
     // that they write the same values; afterwards the second channel's state is put back.
