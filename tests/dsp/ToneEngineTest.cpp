@@ -301,6 +301,64 @@ INSTANTIATE_TEST_SUITE_P (FactorsAndRates, ToneEngineAt,
                                    + std::to_string ((int) std::get<1> (testCase.param));
                           });
 
+namespace
+{
+    // The share of the output's power that lies off the harmonics of a tone at full Heat, in
+    // dB: the harmonics above half the host rate that the oversampling failed to remove,
+    // folded back into the band. The tone sits on a bin of the analysis, so that the steady
+    // output repeats with the analysed length and every harmonic and every alias of one falls
+    // on a bin; an odd bin puts no alias of a low harmonic on a harmonic's bin.
+    double offHarmonicPowerDb (int factor)
+    {
+        constexpr int length = 8192;
+        constexpr int bin = 2043; // 11 kHz at 44.1 kHz
+
+        ToneSettings heatOnly;
+        heatOnly.heat = 30.0f;
+        auto engine = settledEngine (heatOnly, 1, { hostRate, factor });
+
+        const auto input = hostSine (1, 4 * length, bin * hostRate / length, 0.5f);
+        const auto output = run (engine, input);
+        const auto* y = output.getReadPointer (0, 3 * length);
+
+        double meanSquare = 0.0;
+        for (int n = 0; n < length; ++n)
+            meanSquare += (double) y[n] * y[n] / length;
+
+        double harmonics = 0.0;
+        for (int k = bin; k < length / 2; k += bin)
+        {
+            std::complex<double> sum;
+            for (int n = 0; n < length; ++n)
+                sum += (double) y[n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * (double) k * n / length);
+            harmonics += 2.0 * std::norm (sum) / ((double) length * length);
+        }
+
+        return 10.0 * std::log10 (std::max (1.0 - harmonics / meanSquare, 1.0e-20));
+    }
+
+    class ToneEngineAliasing : public ::testing::TestWithParam<std::pair<int, int>>
+    {
+    };
+}
+
+// An 11 kHz tone, whose Heat harmonics from the third on lie above half the host rate: each
+// higher factor keeps more of them from folding back. (What is left at 8x, near -120 dB, no
+// longer falls at 16x.)
+TEST_P (ToneEngineAliasing, HigherFactorAliasesLessAtFullHeat)
+{
+    const auto [lower, higher] = GetParam();
+    const auto atLower = offHarmonicPowerDb (lower);
+    const auto atHigher = offHarmonicPowerDb (higher);
+
+    EXPECT_LT (atHigher, atLower - 10.0) << "x" << lower << " " << atLower << " dB, x" << higher << " " << atHigher << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (FactorPairs, ToneEngineAliasing,
+                          ::testing::Values (std::pair { 1, 2 }, std::pair { 2, 4 }, std::pair { 4, 8 }),
+                          [] (const ::testing::TestParamInfo<std::pair<int, int>>& testCase)
+                          { return "x" + std::to_string (testCase.param.first) + "ToX" + std::to_string (testCase.param.second); });
+
 // A host may hand over a block without channels; the engine leaves it, and its state, alone.
 TEST (ToneEngine, BlockWithoutChannelsChangesNothing)
 {
