@@ -12,9 +12,11 @@ namespace
 {
     // JUCE's settings at maximum quality for its 2x stage number `stage`: the first stage,
     // whose transition band is nearest the host's audio band, is twice as steep, and each later
-    // stage asks for 10 dB less stop-band attenuation. At 16x the fourth stage still gets a
-    // sound design (-60 dB up, -45 dB down): what it lets through lies where the stages before
-    // it attenuate most, and it needs no more sections than the third.
+    // stage asks for 10 dB less stop-band attenuation. The rule still gives 16x's fourth stage
+    // a sound design (-60 dB up, -45 dB down, as many sections as the third): only the host's
+    // band, a sixteenth of its rate, passes it, so the images and aliases that matter fall
+    // near half its rate, far past its transition band, where it attenuates far more; what
+    // lands in its transition band the stages nearer the host rate remove.
     float transitionWidthUp (int stage) noexcept { return 0.10f * (stage == 0 ? 0.5f : 1.0f); }
     float transitionWidthDown (int stage) noexcept { return 0.12f * (stage == 0 ? 0.5f : 1.0f); }
     float stopbandDbUp (int stage) noexcept { return -90.0f + 10.0f * (float) stage; }

@@ -105,6 +105,7 @@ private:
     using DownStage = std::tuple_element_t<k, std::tuple<Halver<3, 3>, Halver<2, 2>, Halver<2, 1>, Halver<2, 1>>>;
 
     static constexpr size_t maxStages = 4;
+    static_assert (((size_t) 1 << maxStages) == maxFactor);
 
     // The first n stages of one direction. The loops work on a copy of only the stages they
     // run, which then stays in registers.
@@ -156,7 +157,7 @@ private:
     UpState up {};
     DownState down {};
     juce::AudioBuffer<float> oversampled;
-    size_t numStages = 2;
+    size_t numStages = 2; // the default factor's, until prepared
     size_t maxHostBlockSize = 0;
     float latencySamples = 0.0f;
 };
