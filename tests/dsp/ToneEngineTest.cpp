@@ -147,6 +147,29 @@ TEST_P (ToneEngineAt, PreparingAgainStartsFromTheSameState)
     EXPECT_TRUE (samplesMatch (second, first));
 }
 
+// The processor prepares again when the user picks another factor: nothing of the last one
+// (its stages' state, its buffer's size, its rates) may remain, so the engine sounds as one
+// prepared again at the same factor.
+TEST_P (ToneEngineAt, PreparedFromAnotherFactorSoundsAsFromTheSame)
+{
+    const auto input = noise (2, 4 * hostBlock, 0.5f);
+
+    const auto afterPreparing = [&] (int previous)
+    {
+        auto engine = preparedEngine (middle, 2, { sampleRate(), previous });
+        run (engine, input);
+
+        engine.prepare (sampleRate(), hostBlock, 2, factor());
+        engine.setTargets (middle);
+        EXPECT_EQ (engine.getFactor(), factor());
+        return run (engine, input);
+    };
+
+    const auto expected = afterPreparing (factor());
+    for (const auto previous : allFactors)
+        EXPECT_TRUE (samplesMatch (afterPreparing (previous), expected)) << "after x" << previous;
+}
+
 // With every ramp at rest, how the host slices the audio does not change it, but for the
 // oversampler and the top-end filter flushing near-zero state (below 1e-8) once per block.
 // (While the Ignite shelf's gain moves it does: that one ramp serves both channels in block
