@@ -2,8 +2,12 @@
 // the reported CPU time in milliseconds is the cost per second of audio.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <memory>
+
 #include "bench/ProcessSetup.h"
 #include "plugin/dsp/Oversampler.h"
+#include "plugin/dsp/ToneEngine.h"
 #include "plugin/dsp/WideVectors.h"
 
 namespace
@@ -30,17 +34,57 @@ void processOneSecond (benchmark::State& state)
     wideVectors::allow (true);
     state.SetLabel (silence ? "silence after the tail" : "programme");
 }
-// The floor: the engine's 4x oversampler, up and straight back down, on the same material;
-// JUCE's with the same settings beside it.
+// The tone engine alone at each oversampling factor, every stage active as in processOneSecond,
+// on the same material. Arguments: sample rate, block size, factor.
+void engineOneSecond (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const auto factor = (int) state.range (2);
+
+    ToneEngine engine;
+    const ToneSettings mixFinisherWithPunch { 56.04f, 67.58f, 0.5f, 5.72f, 17.43f };
+    engine.setTargets (mixFinisherWithPunch);
+    engine.prepare (rate, blockSize, 2, factor);
+
+    const auto samples = (int) rate / blockSize * blockSize;
+    const auto loud = programmeMaterial::programme (2, samples, rate);
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    const auto runSecond = [&]
+    {
+        for (int start = 0; start + blockSize <= samples; start += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, loud, c, start, blockSize);
+
+            juce::dsp::AudioBlock<float> hostBlock (block);
+            engine.process (hostBlock);
+        }
+    };
+
+    runSecond(); // settles the ramps
+    for (auto _ : state)
+        runSecond();
+}
+
+// The floor: the engine's oversampler at each factor, up and straight back down, on the same
+// material; JUCE's with the same settings beside it. The factor is the third argument.
 struct JuceOversampler
 {
-    juce::dsp::Oversampling<float> oversampling { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false };
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
 
-    void prepare (int blockSize) { oversampling.initProcessing ((size_t) blockSize); }
+    void prepare (int blockSize, int factor)
+    {
+        // JUCE counts 2x stages.
+        oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, (size_t) std::log2 (factor), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        oversampling->initProcessing ((size_t) blockSize);
+    }
     void roundTrip (juce::dsp::AudioBlock<float>& block)
     {
-        oversampling.processSamplesUp (block);
-        oversampling.processSamplesDown (block);
+        oversampling->processSamplesUp (block);
+        oversampling->processSamplesDown (block);
     }
 };
 
@@ -48,7 +92,7 @@ struct OurOversampler
 {
     Oversampler oversampler;
 
-    void prepare (int blockSize) { oversampler.prepare ((size_t) blockSize, 2); }
+    void prepare (int blockSize, int factor) { oversampler.prepare ((size_t) blockSize, 2, (size_t) factor); }
     void roundTrip (juce::dsp::AudioBlock<float>& block)
     {
         oversampler.processUp (block);
@@ -63,7 +107,7 @@ void oversamplerOnly (benchmark::State& state)
     const auto blockSize = (int) state.range (1);
 
     Implementation oversampler;
-    oversampler.prepare (blockSize);
+    oversampler.prepare (blockSize, (int) state.range (2));
 
     const auto samples = (int) rate / blockSize * blockSize;
     const auto loud = programmeMaterial::programme (2, samples, rate);
@@ -86,14 +130,22 @@ void oversamplerOnly (benchmark::State& state)
 } // namespace
 
 BENCHMARK_TEMPLATE (oversamplerOnly, OurOversampler)
-    ->ArgNames ({ "rate", "block" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 } })
+    ->ArgNames ({ "rate", "block", "factor" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 4 } })
+    ->ArgsProduct ({ { 48000 }, { 512 }, { 1, 2, 8, 16 } })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 BENCHMARK_TEMPLATE (oversamplerOnly, JuceOversampler)
-    ->ArgNames ({ "rate", "block" })
-    ->ArgsProduct ({ { 48000 }, { 64, 512 } })
+    ->ArgNames ({ "rate", "block", "factor" })
+    ->ArgsProduct ({ { 48000 }, { 64, 512 }, { 4 } })
+    ->ArgsProduct ({ { 48000 }, { 512 }, { 2, 8, 16 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+BENCHMARK (engineOneSecond)
+    ->ArgNames ({ "rate", "block", "factor" })
+    ->ArgsProduct ({ { 44100, 48000 }, { 512 }, { 1, 2, 4, 8, 16 } })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

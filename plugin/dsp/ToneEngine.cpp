@@ -5,17 +5,19 @@
 
 #include <algorithm>
 
-void ToneEngine::prepare (double hostSampleRate, int maxBlockSize, int numChannels)
+void ToneEngine::prepare (double hostSampleRate, int maxBlockSize, int numChannels, int factor)
 {
     jassert (hostSampleRate > 0.0 && maxBlockSize > 0);
     jassert (numChannels == 1 || numChannels == 2); // the stages keep state for two channels
 
-    oversampler.prepare ((size_t) maxBlockSize, (size_t) numChannels);
+    oversampler.prepare ((size_t) maxBlockSize, (size_t) numChannels, (size_t) factor);
     maxHostBlockSize = (size_t) maxBlockSize;
     preparedChannels = (size_t) numChannels;
 
-    const auto fs = 4.0 * hostSampleRate;
-    const auto stageBlockSize = 4 * maxBlockSize;
+    // The oversampler's, which falls back to its default for a factor it does not offer.
+    const auto stageFactor = getFactor();
+    const auto fs = stageFactor * hostSampleRate;
+    const auto stageBlockSize = stageFactor * maxBlockSize;
 
     igniteFirst.prepare (fs, stageBlockSize, numChannels);
     igniteSecond.prepare (fs, stageBlockSize, numChannels);

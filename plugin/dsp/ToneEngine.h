@@ -20,16 +20,20 @@ struct ToneSettings
     float heat = 0.0f;   // 0 .. 30
 };
 
-// The tone chain at four times the host rate: Weight, two Ignite stages, Heat with its
-// top-end filter, Air, a fixed limiter and Punch, between 4x up- and down-sampling.
+// The tone chain at 1, 2, 4, 8 or 16 times the host rate: Weight, two Ignite stages, Heat with
+// its top-end filter, Air, a fixed limiter and Punch, between up- and down-sampling.
 class ToneEngine
 {
 public:
-    // Rebuilds the oversampler and readies every stage for 4 x hostSampleRate and blocks of up
-    // to 4 x maxBlockSize samples, clearing all filter and envelope state. Ramps come to rest
-    // at their previous targets (Air at its neutral setting) and head for the next targets
-    // from there. Allocates; call while no block is processed.
-    void prepare (double hostSampleRate, int maxBlockSize, int numChannels);
+    // Rebuilds the oversampler for the factor (see Oversampler::isSupportedFactor) and readies
+    // every stage for factor x hostSampleRate and blocks of up to factor x maxBlockSize
+    // samples, clearing all filter and envelope state. Ramps come to rest at their previous
+    // targets (Air at its neutral setting) and head for the next targets from there.
+    // Allocates; call while no block is processed.
+    void prepare (double hostSampleRate, int maxBlockSize, int numChannels, int factor = (int) Oversampler::defaultFactor);
+
+    // As prepared; the default before the first prepare.
+    int getFactor() const noexcept { return (int) oversampler.getFactor(); }
 
     // The parameters that updateParameters reads; they must outlive the engine's use of them.
     void bindParameters (const ParameterPointers& pointers) noexcept;
@@ -62,7 +66,8 @@ public:
     // True from a restsOnSilence that answered true until the next processed block.
     bool isResting() const noexcept { return resting; }
 
-    // The oversampler's latency at the host rate (fractional); 0 before the first prepare.
+    // The oversampler's latency at the host rate for the prepared factor (fractional); 0 at 1x
+    // and before the first prepare.
     float getLatencyInSamples() const noexcept;
 
 private:

@@ -92,10 +92,10 @@ namespace dsptest
         }
     }
 
-    juce::AudioBuffer<float> runSettled (StageHandle& stage, const juce::AudioBuffer<float>& input, float setting)
+    juce::AudioBuffer<float> runSettled (StageHandle& stage, const juce::AudioBuffer<float>& input, float setting, double sampleRate)
     {
         stage.set (setting);
-        stage.prepare (rate, blockSize, input.getNumChannels());
+        stage.prepare (sampleRate, blockSize, input.getNumChannels());
         stage.set (setting); // settings that prepare resets rather than keeps
 
         auto output = input;

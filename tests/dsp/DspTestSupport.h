@@ -59,7 +59,9 @@ namespace dsptest
                  [stage] (juce::dsp::AudioBlock<float>& block) { stage->process (block); } };
     }
 
-    // Prepares at the test rate with the setting already in place, so every ramp that prepare
-    // puts at rest starts there (the others then head for it), and runs the input through.
-    juce::AudioBuffer<float> runSettled (StageHandle& stage, const juce::AudioBuffer<float>& input, float setting);
+    // Prepares at the test rate (or another) with the setting already in place, so every ramp
+    // that prepare puts at rest starts there (the others then head for it), and runs the input
+    // through.
+    juce::AudioBuffer<float> runSettled (StageHandle& stage, const juce::AudioBuffer<float>& input, float setting,
+                                         double sampleRate = rate);
 }

@@ -72,7 +72,7 @@ namespace
         return result;
     }
 
-    class Equivalence : public ::testing::TestWithParam<std::tuple<EquivalenceCase, double, int, bool>>
+    class Equivalence : public ::testing::TestWithParam<std::tuple<EquivalenceCase, double, int, bool, int>>
     {
     protected:
         void TearDown() override { wideVectors::allow (true); }
@@ -83,7 +83,7 @@ namespace
 
 TEST_P (Equivalence, OptimisedChainMatchesTheReference)
 {
-    const auto& [testCase, hostRate, channels, wide] = GetParam();
+    const auto& [testCase, hostRate, channels, wide, factor] = GetParam();
     wideVectors::allow (wide);
     const auto input = programme (channels, (int) (0.35 * hostRate), hostRate);
 
@@ -93,10 +93,10 @@ TEST_P (Equivalence, OptimisedChainMatchesTheReference)
     for (int pass = 0; pass < 2; ++pass) // the second preparation starts every ramp at rest
     {
         engine.setTargets (testCase.settings);
-        engine.prepare (hostRate, hostBlock, channels);
+        engine.prepare (hostRate, hostBlock, channels, factor);
         engine.setTargets (testCase.settings);
         plain.setTargets (testCase.settings);
-        plain.prepare (hostRate, hostBlock, channels);
+        plain.prepare (hostRate, hostBlock, channels, factor);
         plain.setTargets (testCase.settings);
     }
 
@@ -150,13 +150,25 @@ namespace
 {
     std::string caseName (const ::testing::TestParamInfo<Equivalence::ParamType>& info)
     {
-        const auto& [settings, hostRate, channels, wide] = info.param;
+        const auto& [settings, hostRate, channels, wide, factor] = info.param;
         return settings.name + "At" + std::to_string ((int) hostRate) + (channels == 1 ? "Mono" : "Stereo")
-             + (wide ? "Wide" : "Baseline");
+             + (wide ? "Wide" : "Baseline") + (factor == 4 ? "" : "X" + std::to_string (factor));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, Equivalence,
                           ::testing::Combine (::testing::ValuesIn (cases()), ::testing::Values (44100.0, 48000.0, 96000.0),
-                                              ::testing::Values (1, 2), ::testing::Bool()),
+                                              ::testing::Values (1, 2), ::testing::Bool(), ::testing::Values (4)),
+                          caseName);
+
+// The other factors, every stage designed for the rate it runs at. (At 1x the reference's
+// corners would pass the top of a 44.1 kHz host's band, which the engine's stop below.)
+INSTANTIATE_TEST_SUITE_P (Factors, Equivalence,
+                          ::testing::Combine (::testing::ValuesIn (cases()), ::testing::Values (48000.0), ::testing::Values (2),
+                                              ::testing::Values (true), ::testing::Values (2, 8, 16)),
+                          caseName);
+
+INSTANTIATE_TEST_SUITE_P (OneTimes, Equivalence,
+                          ::testing::Combine (::testing::ValuesIn (cases()), ::testing::Values (96000.0), ::testing::Values (2),
+                                              ::testing::Values (true), ::testing::Values (1)),
                           caseName);

@@ -121,14 +121,15 @@ namespace reference
     }
 
     //==========================================================================
-    void ToneChain::prepare (double hostSampleRate, int maxBlockSize, int numChannels)
+    void ToneChain::prepare (double hostSampleRate, int maxBlockSize, int numChannels, int factor)
     {
+        // JUCE counts 2x stages; with none it copies.
         oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            (size_t) numChannels, (size_t) std::log2 (factor), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
         oversampler->initProcessing ((size_t) maxBlockSize);
 
-        const auto fs = 4.0 * hostSampleRate;
-        const juce::dsp::ProcessSpec setup { fs, (juce::uint32) (4 * maxBlockSize), (juce::uint32) numChannels };
+        const auto fs = factor * hostSampleRate;
+        const juce::dsp::ProcessSpec setup { fs, (juce::uint32) (factor * maxBlockSize), (juce::uint32) numChannels };
 
         igniteFirst.prepare (fs, numChannels);
         igniteSecond.prepare (fs, numChannels);

@@ -45,7 +45,8 @@ namespace reference
     class ToneChain
     {
     public:
-        void prepare (double hostSampleRate, int maxBlockSize, int numChannels);
+        // At factor x hostSampleRate (1, 2, 4, 8 or 16).
+        void prepare (double hostSampleRate, int maxBlockSize, int numChannels, int factor = 4);
         void setTargets (const ToneSettings& settings);
         void process (juce::dsp::AudioBlock<float>& hostBlock);
 

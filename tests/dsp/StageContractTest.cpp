@@ -40,11 +40,16 @@ namespace
         };
     }
 
-    class StageContract : public ::testing::TestWithParam<std::tuple<StageCase, int>>
+    // The rates the stages run at: the engine's default (4x a 44.1 kHz host), and the lowest
+    // and the highest that its factors give (8 kHz at 1x, 384 kHz at 16x).
+    constexpr double lowestRate = 8000.0, highestRate = 16 * 384000.0;
+
+    class StageContract : public ::testing::TestWithParam<std::tuple<StageCase, int, double>>
     {
     protected:
         const StageCase& stageCase() const { return std::get<0> (GetParam()); }
         int channels() const { return std::get<1> (GetParam()); }
+        double stageRate() const { return std::get<2> (GetParam()); }
     };
 
     constexpr int contractLength = 3 * blockSize + 100;
@@ -56,7 +61,7 @@ TEST_P (StageContract, AtZeroPassesTheSignalExactlyOrScaledOnly)
 {
     auto stage = stageCase().make();
     const auto input = noise (channels(), contractLength, 0.5f);
-    const auto output = runSettled (stage, input, 0.0f);
+    const auto output = runSettled (stage, input, 0.0f, stageRate());
 
     auto expected = input;
     expected.applyGain (stageCase().gainAtZero);
@@ -69,7 +74,7 @@ TEST_P (StageContract, SilenceStaysSilentAtFullSetting)
     juce::AudioBuffer<float> input (channels(), contractLength);
     input.clear();
 
-    const auto output = runSettled (stage, input, stageCase().maximum);
+    const auto output = runSettled (stage, input, stageCase().maximum, stageRate());
 
     EXPECT_EQ (peak (output), 0.0f);
 }
@@ -77,7 +82,7 @@ TEST_P (StageContract, SilenceStaysSilentAtFullSetting)
 TEST_P (StageContract, HotNoiseAtFullSettingStaysFinite)
 {
     auto stage = stageCase().make();
-    const auto output = runSettled (stage, noise (channels(), contractLength, 20.0f), stageCase().maximum);
+    const auto output = runSettled (stage, noise (channels(), contractLength, 20.0f), stageCase().maximum, stageRate());
 
     EXPECT_TRUE (allFinite (output));
 }
@@ -88,17 +93,17 @@ TEST_P (StageContract, HotNoiseAtFullSettingStaysFinite)
 // own largest step times the stage's most gain).
 TEST_P (StageContract, ControlJumpCausesNoClick)
 {
-    const auto half = (int) rate / 20;
-    auto input = sine (channels(), 2 * half, 200.0, 0.1f);
+    const auto half = (int) stageRate() / 20;
+    auto input = sine (channels(), 2 * half, 200.0 * rate / stageRate(), 0.1f); // sine () counts at the test rate
 
     for (int i = 0; i < input.getNumSamples(); ++i)
     {
-        const auto swell = 1.0f - 0.9f * (float) std::cos (juce::MathConstants<double>::twoPi * 8.0 * (i - half) / rate);
+        const auto swell = 1.0f - 0.9f * (float) std::cos (juce::MathConstants<double>::twoPi * 8.0 * (i - half) / stageRate());
         input.applyGain (i, 1, swell);
     }
 
     auto stage = stageCase().make();
-    stage.prepare (rate, half, channels());
+    stage.prepare (stageRate(), half, channels());
     stage.set (0.0f);
 
     auto output = input;
@@ -123,10 +128,13 @@ TEST_P (StageContract, ControlJumpCausesNoClick)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryStage, StageContract,
-                          ::testing::Combine (::testing::ValuesIn (stageCases()), ::testing::Values (1, 2)),
+                          ::testing::Combine (::testing::ValuesIn (stageCases()), ::testing::Values (1, 2),
+                                              ::testing::Values (rate, lowestRate, highestRate)),
                           [] (const auto& testCase)
                           {
-                              return std::get<0> (testCase.param).name + (std::get<1> (testCase.param) == 1 ? "Mono" : "Stereo");
+                              const auto stageRate = std::get<2> (testCase.param);
+                              return std::get<0> (testCase.param).name + (std::get<1> (testCase.param) == 1 ? "Mono" : "Stereo")
+                                   + (stageRate == rate ? "" : "At" + std::to_string ((int) stageRate));
                           });
 
 TEST_P (StageChannels, SilentChannelStaysSilent)
