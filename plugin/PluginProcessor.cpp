@@ -49,10 +49,14 @@ PluginProcessor::PluginProcessor()
       variableTree (createDefaultVariables())
 {
     parameterPointers = std::make_unique<ParameterPointers> (treeState);
-    engine.bindParameters (*parameterPointers);
+    variableTree.addListener (this);
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    variableTree.removeListener (this);
+    delete switchingTo;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
@@ -80,26 +84,41 @@ const juce::String PluginProcessor::getName() const { return "ZEPHIN"; }
 
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Outside the lock: a host may answer a latency change by preparing again at once.
+    if (prepareSetup (sampleRate, maximumExpectedSamplesPerBlock))
+        setLatencySamples (setup->getLatency());
+}
+
+bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const std::scoped_lock lock (preparing);
     isPrepared = sampleRate > 0.0;
     if (! isPrepared)
-        return;
+        return false;
 
     // A host announcing no block size still gets working buffers; longer blocks are sliced.
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     preparedChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+    preparedRate = sampleRate;
 
-    engine.prepare (sampleRate, preparedBlockSize, preparedChannels);
+    // Whatever was on its way to the audio is dropped: the setup is readied here, in place, for
+    // the choice that the last change made (prepareToPlay runs while no block is processed).
+    handover.clear();
+    delete std::exchange (switchingTo, nullptr);
+    switchGain.reset (sampleRate, 0.005);
+    switchGain.setCurrentAndTargetValue (1.0f);
+    if (setup == nullptr)
+        setup = std::make_unique<ToneSetup>();
+    setup->prepare (runningChoice, sampleRate, preparedBlockSize, preparedChannels, *parameterPointers, false);
 
     bypassRamp.reset (sampleRate, 0.02);
     bypassRamp.setCurrentAndTargetValue (1.0f);
 
-    engine.updateParameters();
+    for (auto rendersOffline : { false, true })
+        setup->engineFor (rendersOffline).updateParameters();
 
-    // The dry path is aligned to the whole-sample part of the oversampler's latency.
-    const auto latency = (int) engine.getLatencyInSamples();
-    setLatencySamples (latency);
-    dryDelayLength = juce::jlimit (0, maxDryDelay, latency);
-    dryDelay.prepare (preparedChannels, preparedBlockSize, dryDelayLength);
+    // The dry path is aligned to the latency reported: the engine's, to the nearest sample.
+    dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
     silentSamples = 0;
     resting = false;
 
@@ -107,6 +126,73 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     if (dryBuffer.getNumChannels() != preparedChannels || dryBuffer.getNumSamples() != preparedBlockSize)
         dryBuffer.setSize (preparedChannels, preparedBlockSize);
+    return true;
+}
+
+void PluginProcessor::setOversampling (const OversamplingChoice& choice)
+{
+    if (choice == getOversampling())
+        return;
+    undoManager.beginNewTransaction();
+    {
+        // Both properties first, then one new setup for the pair.
+        const juce::ScopedValueSetter<bool> both (writingChoice, true);
+        variableTree.setProperty (OversamplingChoice::playingProperty, choice.playing, &undoManager);
+        variableTree.setProperty (OversamplingChoice::offlineProperty, choice.offline, &undoManager);
+    }
+    undoManager.beginNewTransaction();
+    followOversamplingChoice();
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    // A choice made, undone or redone, or arriving with a preset's or a session's settings.
+    if (! writingChoice && (property == OversamplingChoice::playingProperty || property == OversamplingChoice::offlineProperty))
+        followOversamplingChoice();
+}
+
+void PluginProcessor::followOversamplingChoice()
+{
+    const auto choice = getOversampling();
+    int latency = 0;
+    {
+        const std::scoped_lock lock (preparing);
+        if (choice == runningChoice)
+            return;
+        runningChoice = choice;
+        if (! isPrepared)
+            return; // the next prepareToPlay sets it up
+
+        auto next = std::make_unique<ToneSetup>();
+        next->prepare (choice, preparedRate, preparedBlockSize, preparedChannels, *parameterPointers, true);
+        latency = next->getLatency();
+        handover.publish (std::move (next));
+    }
+    setLatencySamples (latency);
+}
+
+void PluginProcessor::switchToOfferedSetup() noexcept
+{
+    if (switchingTo == nullptr)
+    {
+        switchingTo = handover.take();
+        if (switchingTo == nullptr)
+            return;
+        switchGain.setTargetValue (0.0f);
+    }
+
+    // Silence can switch at once; sound fades out first.
+    if (! resting && switchGain.getCurrentValue() > 0.0f)
+        return;
+
+    if (auto* newer = handover.take())
+        handover.retire (std::exchange (switchingTo, newer));
+    handover.retire (setup.release());
+    setup.reset (std::exchange (switchingTo, nullptr));
+    dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
+    silentSamples = 0;
+    switchGain.setTargetValue (1.0f);
 }
 
 void PluginProcessor::releaseResources() {}
@@ -149,6 +235,7 @@ void PluginProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
 
 void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
+    switchToOfferedSetup();
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
@@ -167,6 +254,8 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     const bool drySilent = silentSamples >= dryDelayLength;
     silentSamples = silent ? juce::jmin (silentSamples + numSamples, maxDryDelay) : 0;
 
+    const bool offline = isNonRealtime();
+    auto& engine = setup->engineFor (offline);
     engine.updateParameters();
 
     const bool active = ! parameterPointers->bypass->get() && ! hostBypassed;
@@ -198,7 +287,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     // add only silence to a memory of silence) so that switching Bypass never meets a stale
     // dry signal.
     dryBuffer.makeCopyOf (buffer, true);
-    dryDelay.process (dryBuffer, numChannels, numSamples);
+    setup->dryDelay.process (dryBuffer, numChannels, numSamples);
 
     if (! active && ! bypassRamp[0].isSmoothing())
     {
@@ -218,6 +307,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
 
     juce::dsp::AudioBlock<float> block (buffer);
     engine.process (block);
+    setup->pad (offline, buffer, numChannels, numSamples);
 
     // The engine's tails decay into the denormal range now and then; turned down by the trim or
     // the crossfade they would reach the host as denormal samples, which slow its own arithmetic.
@@ -239,6 +329,14 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
             out[i] = (1.0f - m) * dry[i] + m * out[i];
         }
     }
+
+    if (switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gain = switchGain.getNextValue();
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.getWritePointer (channel)[i] *= gain;
+        }
 }
 
 bool PluginProcessor::isGliding() const noexcept
@@ -246,8 +344,11 @@ bool PluginProcessor::isGliding() const noexcept
     if (bypassRamp.isSmoothing ((size_t) preparedChannels))
         return true;
 
+    if (switchGain.isSmoothing())
+        return true;
+
     // Once bypassed the engine does not run: its glides wait, unheard, until Bypass is off.
-    return bypassRamp[0].getTargetValue() != 0.0f && engine.isGliding();
+    return bypassRamp[0].getTargetValue() != 0.0f && setup != nullptr && setup->engineFor (isNonRealtime()).isGliding();
 }
 
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
@@ -315,6 +416,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // writes land where the next save reads them.
     if (auto restoredVariables = tree.getChildWithName (variablesType); restoredVariables.isValid())
         variableTree = restoredVariables;
+    followOversamplingChoice();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

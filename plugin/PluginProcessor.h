@@ -2,14 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "plugin/OversamplingChoice.h"
 #include "plugin/ParameterPointers.h"
-#include "plugin/dsp/BlockDelay.h"
+#include "plugin/ToneSetup.h"
 #include "plugin/dsp/RampPair.h"
-#include "plugin/dsp/ToneEngine.h"
 
 #include <atomic>
+#include <mutex>
 
-class PluginProcessor : public juce::AudioProcessor
+class PluginProcessor : public juce::AudioProcessor,
+                        private juce::ValueTree::Listener
 {
 public:
     PluginProcessor();
@@ -57,6 +59,14 @@ public:
     void allowResting (bool allowed) noexcept { restingAllowed = allowed; }
     bool isResting() const noexcept { return resting; }
 
+    // The instance's oversampling choice, as its settings node holds it. Message thread.
+    OversamplingChoice getOversampling() const { return OversamplingChoice::readFrom (variableTree); }
+    // A user's choice: one undo step, and the host is told the instance has changed. The new
+    // factor takes over while playing through a dip to silence of a few milliseconds (the two
+    // factors' outputs differ by a fraction of a sample, which a crossfade would comb), and the
+    // host is given the new latency. Message thread.
+    void setOversampling (const OversamplingChoice& choice);
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState treeState;
     juce::ValueTree variableTree;
@@ -67,13 +77,32 @@ public:
 
 private:
     static juce::ValueTree createDefaultVariables();
+    // prepareToPlay's work under the lock; false when the rate leaves it unprepared.
+    bool prepareSetup (double sampleRate, int maximumExpectedSamplesPerBlock);
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    // Builds and offers a setup for the settings node's choice when that differs from the one
+    // the audio runs, and reports its latency. Message thread.
+    void followOversamplingChoice();
+    // Audio thread: takes an offered setup, after fading out the current one unless the output
+    // is resting in silence.
+    void switchToOfferedSetup() noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     float levelAfter (float peak, float& hold) const noexcept;
 
     std::unique_ptr<ParameterPointers> parameterPointers;
 
-    ToneEngine engine;
+    // What the audio thread runs; set up in prepareToPlay, replaced mid-stream through the
+    // handover when the choice changes.
+    std::unique_ptr<ToneSetup> setup;
+    ToneSetup* switchingTo = nullptr; // taken from the handover, waiting for the fade-out
+    ToneSetupHandover handover;
+    juce::SmoothedValue<float> switchGain { 1.0f };
+    // Building a setup off the audio thread (a changed choice) and preparing exclude each other.
+    std::mutex preparing;
+    OversamplingChoice runningChoice; // what the latest setup was built for, under `preparing`
+    bool writingChoice = false;       // setOversampling is writing the settings node
+    double preparedRate = 0.0;
     bool isPrepared = false;
     float inputPeakHold = 0.0f;
     float outputPeakHold = 0.0f;
@@ -82,7 +111,6 @@ private:
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> dryBuffer;
     RampPair bypassRamp;
-    BlockDelay dryDelay;
     int dryDelayLength = 0;
     int silentSamples = 0; // exact silence in a row, up to a limit
     bool restingAllowed = true;

@@ -1,5 +1,6 @@
 // Proves that processing a block neither allocates, nor takes a lock, nor logs, once the
-// processor is prepared: everything the audio thread does here is counted.
+// processor is prepared, also while it takes over a chain at another oversampling factor:
+// everything the audio thread does here is counted.
 #include <gtest/gtest.h>
 
 #include "Lv2Features.h"
@@ -149,6 +150,15 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
             if (block % 13 == 8)
                 buffer.setSample (channels - 1, length - 1, 1.0e30f);
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, length);
+
+            // Now and then a new oversampling choice, made on another thread: the audio thread
+            // takes the new chain over while it plays. And a stretch rendered offline.
+            if (block % 100 == 30)
+            {
+                const OversamplingChoice choices[] { { 8, 16 }, { 1, OversamplingChoice::sameAsPlaying }, { 2, 8 }, { 4, 4 } };
+                processor.setOversampling (choices[(size_t) block / 100]);
+            }
+            processor.setNonRealtime (block >= 320 && block < 360);
 
             // A stretch of blocks under the host's own bypass switch.
             const bool hostBypassed = block % 100 >= 60 && block % 100 < 80;

@@ -199,6 +199,52 @@ TEST_F (RenderTool, ReportsDamagedInputAndClippedOutput)
 }
 
 // Every refusal says why, exits non-zero and writes nothing.
+// Every factor renders, lined up with the input: a tone at full Heat comes out at the same place
+// at each, and 4x is what the tool renders by default, to the sample.
+TEST_F (RenderTool, RendersAtEveryOversamplingFactorLinedUp)
+{
+    const auto in = input.getFullPathName();
+    const juce::StringArray settings { "--set", "heat=30", "--bits", "32" };
+    auto byDefault = settings;
+    byDefault.addArray ({ in, path ("default.wav") });
+    ASSERT_EQ (runRenderer (byDefault).exitCode, 0);
+    const auto reference = readAudio (folder.getChildFile ("default.wav"));
+
+    for (const auto* factor : { "1", "2", "4", "8", "16" })
+    {
+        auto arguments = settings;
+        const auto name = juce::String ("at-") + factor + ".wav";
+        arguments.addArray ({ "--oversampling", factor, in, path (name.toRawUTF8()) });
+        const auto run = runRenderer (arguments);
+        ASSERT_EQ (run.exitCode, 0) << factor << ": " << run.output;
+        const auto rendered = readAudio (folder.getChildFile (name));
+        ASSERT_EQ (rendered.audio.getNumSamples(), 30000) << factor;
+
+        // Lined up to the whole sample: the factors' latencies differ by fractions of a sample,
+        // and each is reported rounded, so the two renders are at most half a sample apart.
+        const auto agreementAt = [&] (int shift)
+        {
+            double sum = 0.0;
+            for (int i = 100; i < 29000; ++i)
+                sum += (double) rendered.audio.getSample (0, i) * reference.audio.getSample (0, i + shift);
+            return sum;
+        };
+        int best = -3;
+        for (int shift = -3; shift <= 3; ++shift)
+            if (agreementAt (shift) > agreementAt (best))
+                best = shift;
+        ASSERT_TRUE (best > -3 && best < 3) << factor;
+        const auto before = agreementAt (best - 1), at = agreementAt (best), after = agreementAt (best + 1);
+        const auto offset = best + 0.5 * (before - after) / (before - 2.0 * at + after);
+        EXPECT_LE (std::abs (offset), 0.55) << factor << "x is " << offset << " samples off the default render";
+        if (juce::String (factor) == "4")
+        {
+            for (int i = 0; i < 30000; ++i)
+                ASSERT_EQ (rendered.audio.getSample (1, i), reference.audio.getSample (1, i)) << i;
+        }
+    }
+}
+
 TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
 {
     const auto notAudio = folder.getChildFile ("notes.wav");
@@ -227,6 +273,11 @@ TEST_F (RenderTool, RefusesBadRequestsWithoutWritingAnything)
         { { "--format", "mp3", "--out-dir", path ("sub"), in }, "--format needs wav, aiff or flac" },
         { { "--out-dir", path ("sub"), in, in }, "would both be written to" },
         { { "--out-dir", path ("sub") }, "expected at least one INPUT" },
+        { { "--oversampling", "3", in, out }, "--oversampling needs 1, 2, 4, 8 or 16, not \"3\"" },
+        { { "--oversampling", "32", in, out }, "--oversampling needs 1, 2, 4, 8 or 16" },
+        { { "--oversampling", "4.5", in, out }, "--oversampling needs 1, 2, 4, 8 or 16" },
+        { { "--oversampling", "x4", in, out }, "--oversampling needs 1, 2, 4, 8 or 16" },
+        { { "--oversampling", in, out }, "--oversampling needs 1, 2, 4, 8 or 16" },
     };
     for (const auto& c : cases)
     {

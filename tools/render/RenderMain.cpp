@@ -44,6 +44,8 @@ constexpr const char* usage =
     "  --block N          block size handed to the plug-in (default 512)\n"
     "  --bits N           output bit depth: 16, 24 or 32 (default: the input's)\n"
     "  --keep-latency     keep the plug-in's latency at the start instead of removing it\n"
+    "  --oversampling N   run the tone chain at N times the input's rate: 1, 2, 4, 8 or 16\n"
+    "                     (default: the instance's choice for offline renders, which is 4)\n"
     "  --quiet            no progress bar\n"
     "  --list-presets     print the preset names, factory presets first, and exit\n"
     "  --list-parameters  print each parameter's name, id, range, unit and default, and exit\n"
@@ -64,6 +66,7 @@ struct Options
     int blockSize = 512;
     int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
     std::optional<int> bits;
+    std::optional<int> oversampling;
     bool compensateLatency = true;
     bool quiet = false;
 };
@@ -127,6 +130,14 @@ Options parseArguments (const juce::StringArray& args)
             options.bits = parseWholeNumber (arg, value());
         else if (arg == "--keep-latency")
             options.compensateLatency = false;
+        else if (arg == "--oversampling")
+        {
+            const auto text = value();
+            const auto factor = parseNumber (text);
+            if (! factor || ! Oversampler::isSupportedFactor ((size_t) juce::jlimit (0.0, 64.0, *factor)) || *factor != std::floor (*factor))
+                throw Failure { "--oversampling needs 1, 2, 4, 8 or 16, not \"" + text + "\"", 2 };
+            options.oversampling = (int) *factor;
+        }
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg.startsWith ("--"))
@@ -396,6 +407,12 @@ juce::String render (const Options& options, const Setup& setup, const Job& job,
     layout.outputBuses.add (layoutSet);
     processor.setBusesLayout (layout);
     setup.applyTo (processor);
+    // A render is the host's offline render: the instance's offline choice applies, or the
+    // factor asked for (16x only offline).
+    processor.setNonRealtime (true);
+    if (const auto factor = options.oversampling)
+        processor.setOversampling (*factor == 16 ? OversamplingChoice { OversamplingChoice {}.playing, 16 }
+                                                 : OversamplingChoice { *factor, OversamplingChoice::sameAsPlaying });
 
     // Written beside the target and moved into place only when complete.
     juce::TemporaryFile temporary (job.output);

@@ -1,0 +1,31 @@
+#include "plugin/OversamplingChoice.h"
+
+#include <algorithm>
+
+const juce::Identifier OversamplingChoice::playingProperty { "oversampling" };
+const juce::Identifier OversamplingChoice::offlineProperty { "offlineOversampling" };
+
+namespace
+{
+template <size_t size>
+int choiceOrDefault (const juce::var& stored, const std::array<int, size>& choices, int fallback)
+{
+    // A whole number, or its digits as text (as an XML copy of the node gives them back); a
+    // fraction or other text from a damaged or foreign state is no choice.
+    juce::int64 value = 0;
+    if (stored.isInt() || stored.isInt64())
+        value = (juce::int64) stored;
+    else if (const auto text = stored.toString(); stored.isString() && text.isNotEmpty() && text.length() < 6 && text.containsOnly ("0123456789"))
+        value = text.getLargeIntValue();
+    else
+        return fallback;
+    return std::find (choices.begin(), choices.end(), value) != choices.end() ? (int) value : fallback;
+}
+} // namespace
+
+OversamplingChoice OversamplingChoice::readFrom (const juce::ValueTree& settings)
+{
+    const OversamplingChoice defaults;
+    return { choiceOrDefault (settings.getProperty (playingProperty), playingFactors, defaults.playing),
+             choiceOrDefault (settings.getProperty (offlineProperty), offlineFactors, defaults.offline) };
+}

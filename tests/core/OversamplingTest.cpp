@@ -1,0 +1,183 @@
+// The instance's oversampling choice: the latency it reports against what an impulse shows, live
+// and offline alike; taking a new choice over while playing; the choice in the saved state.
+#include <gtest/gtest.h>
+
+#include "ProcessorHelpers.h"
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr auto same = OversamplingChoice::sameAsPlaying;
+
+std::string describe (const OversamplingChoice& choice)
+{
+    return std::to_string (choice.playing) + "x, offline " + (choice.offline == same ? "same" : std::to_string (choice.offline) + "x");
+}
+
+// How late the processor's output is at low frequencies, in samples: the centre of its response
+// to an impulse (the first moment, which is the group delay at 0 Hz).
+double delayOfImpulse (PluginProcessor& processor, bool offline)
+{
+    constexpr int length = 2048, at = 10;
+    processor.setNonRealtime (offline);
+    processor.prepareToPlay (48000.0, length);
+    juce::AudioBuffer<float> block (2, length);
+    block.clear();
+    block.setSample (0, at, 0.1f);
+    block.setSample (1, at, 0.1f);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    double sum = 0.0, moment = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        sum += block.getSample (0, i);
+        moment += (double) (i - at) * block.getSample (0, i);
+    }
+    return moment / sum;
+}
+
+// A state block of the processor as a host saves it.
+juce::MemoryBlock savedState (PluginProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+// What the host is told is what an impulse shows, and an offline render at another factor comes
+// out where the live one does: the shorter path waits for the longer.
+TEST (Oversampling, ReportsTheLatencyAnImpulseShowsLiveAndOffline)
+{
+    struct Case
+    {
+        OversamplingChoice choice;
+        int latency;
+    };
+    const Case cases[] { { { 4, same }, 4 }, { { 1, same }, 0 }, { { 2, same }, 3 }, { { 8, same }, 5 },
+                         { { 1, 8 }, 5 },    { { 2, 16 }, 5 },   { { 8, 4 }, 5 },    { { 4, 16 }, 5 } };
+    for (const auto& c : cases)
+    {
+        PluginProcessor processor;
+        processor.allowResting (false);
+        processor.setOversampling (c.choice);
+        const auto live = delayOfImpulse (processor, false);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency) << describe (c.choice);
+        const auto offline = delayOfImpulse (processor, true);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency) << describe (c.choice);
+        // Beyond the latency the top-end filter adds about a sample at low frequencies, at every
+        // factor; each path's latency is reported to the nearest sample.
+        EXPECT_NEAR (live - c.latency, 1.0, 0.6) << describe (c.choice) << ": " << live;
+        EXPECT_NEAR (offline, live, 0.6) << describe (c.choice) << ": " << offline << " against " << live;
+    }
+}
+
+// A choice changed while sound plays takes over through a short dip, with no step in the output
+// larger than the sound's own, and the host hears of the new latency at once.
+TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
+{
+    struct Case
+    {
+        int from, to, latencyAfter;
+    };
+    const Case cases[] { { 4, 1, 0 }, { 4, 8, 5 }, { 1, 2, 3 }, { 8, 4, 4 } };
+    for (const auto& c : cases)
+    {
+        PluginProcessor processor;
+        processor.setOversampling ({ c.from, same });
+        processor.prepareToPlay (48000.0, 128);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 128);
+        std::vector<float> output;
+        for (int n = 0; n < 80; ++n)
+        {
+            if (n == 40)
+            {
+                processor.setOversampling ({ c.to, same });
+                EXPECT_EQ (processor.getLatencySamples(), c.latencyAfter) << c.from << " to " << c.to;
+            }
+            for (int i = 0; i < 128; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 200.0f * (float) (n * 128 + i) / 48000.0f));
+            processor.processBlock (block, midi);
+            output.insert (output.end(), block.getReadPointer (1), block.getReadPointer (1) + 128);
+        }
+
+        const auto largestStep = [&] (size_t from, size_t to)
+        {
+            float largest = 0.0f;
+            for (auto i = from + 1; i < to; ++i)
+                largest = std::max (largest, std::abs (output[i] - output[i - 1]));
+            return largest;
+        };
+        const auto before = largestStep (20 * 128, 40 * 128);
+        EXPECT_LT (largestStep (40 * 128, output.size()), 1.4f * before) << c.from << " to " << c.to;
+        // It did take over: the dip is there, and the sound is back at its level after it.
+        const auto lowest = *std::min_element (output.begin() + 40 * 128, output.begin() + 48 * 128,
+                                               [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_LT (std::abs (lowest), 0.01f) << c.from << " to " << c.to;
+        EXPECT_NEAR (*std::max_element (output.begin() + 60 * 128, output.end()), *std::max_element (output.begin() + 20 * 128, output.begin() + 40 * 128), 0.02f);
+    }
+}
+
+// Settings of the instance, not parameters: kept in the state only once chosen, restored from
+// it, and the defaults where a state has none or a value that is no choice.
+TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
+{
+    PluginProcessor untouched;
+    const auto untouchedState = savedState (untouched);
+    EXPECT_FALSE (juce::ValueTree::readFromData (untouchedState.getData(), untouchedState.getSize())
+                      .getChildWithName ("Variables")
+                      .hasProperty (OversamplingChoice::playingProperty));
+
+    PluginProcessor chosen;
+    chosen.setOversampling ({ 8, 16 });
+    const auto state = savedState (chosen);
+    PluginProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getOversampling(), (OversamplingChoice { 8, 16 }));
+    // A state without the settings gives the defaults back, also to an instance that had others.
+    restored.setStateInformation (untouchedState.getData(), (int) untouchedState.getSize());
+    EXPECT_EQ (restored.getOversampling(), OversamplingChoice {});
+
+    struct Case
+    {
+        juce::var playing, offline;
+        OversamplingChoice expected;
+    };
+    const Case cases[] { { 2, 8, { 2, 8 } },      { "1", "16", { 1, 16 } }, { 3, 5, {} },
+                         { 16, 2, {} },           { 4.5, 8.0, {} },         { "x", " 8", {} },
+                         { -4, juce::var(), {} }, { juce::var(), 0, {} } };
+    for (const auto& c : cases)
+    {
+        auto tree = juce::ValueTree::readFromData (untouchedState.getData(), untouchedState.getSize());
+        auto settings = tree.getChildWithName ("Variables");
+        settings.setProperty (OversamplingChoice::playingProperty, c.playing, nullptr);
+        settings.setProperty (OversamplingChoice::offlineProperty, c.offline, nullptr);
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        PluginProcessor processor;
+        processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
+        EXPECT_EQ (processor.getOversampling(), c.expected) << c.playing.toString() << ", " << c.offline.toString();
+        processor.prepareToPlay (44100.0, 64);
+        EXPECT_EQ (processor.getLatencySamples(), c.expected == OversamplingChoice {} ? 4 : 5);
+    }
+}
+
+// A change is one step of the undo history, as a user's setting is.
+TEST (Oversampling, AChangeIsOneUndoStep)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setOversampling ({ 1, 16 });
+    ASSERT_TRUE (processor.undoManager.canUndo());
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.getOversampling(), OversamplingChoice {});
+    EXPECT_EQ (processor.getLatencySamples(), 4);
+    processor.undoManager.redo();
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 1, 16 }));
+    EXPECT_EQ (processor.getLatencySamples(), 5);
+}
