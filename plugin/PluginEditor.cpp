@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "widgets/Fonts.h"
 
 namespace
 {
@@ -40,6 +41,8 @@ const juce::Rectangle<int> meterBounds[] { { 90, 278, 20, 969 }, { 1938, 278, 20
 const juce::Rectangle<int> buttonBounds[] { { 509, 31, 84, 84 }, { 1455, 31, 84, 84 }, { 1350, 31, 84, 84 },
                                                 { 614, 31, 84, 84 }, { 1908, 37, 72, 72 } };
 const juce::Rectangle<int> menuBoxBounds { 721, 32, 608, 83 };
+// Under the logo.
+const juce::Rectangle<int> oversamplingLabelBounds { 46, 106, 300, 36 };
 
 juce::Rectangle<int> scaled (juce::Rectangle<int> design, int width, int height)
 {
@@ -67,6 +70,13 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     initIOSliders();
     buttons[bypassButton].toFront (false);
     controlLayer.addAndMakeVisible (menuBox);
+    oversamplingLabel.setFont (ostrane::gui::widgets::controlTextFont().withHeight (10.0f));
+    oversamplingLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe07a3f));
+    oversamplingLabel.setJustificationType (juce::Justification::centredLeft);
+    oversamplingLabel.setInterceptsMouseClicks (false, false);
+    controlLayer.addChildComponent (oversamplingLabel);
+    showOversampling();
+    // The read-out last, above every control it labels.
     controlLayer.addChildComponent (readout);
     startTimer (33);
 
@@ -107,7 +117,7 @@ void PluginEditor::applySize (int percent)
     setSize (juce::roundToInt ((float) editorWidth * scale), juce::roundToInt ((float) editorHeight * scale));
 }
 
-juce::PopupMenu PluginEditor::createSizeMenu()
+juce::PopupMenu PluginEditor::createBackgroundMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Editor size");
@@ -118,14 +128,46 @@ juce::PopupMenu PluginEditor::createSizeMenu()
                           if (editor != nullptr)
                               editor->setSizePercent (percent);
                       });
+
+    // Each item changes one of the pair as it stands when chosen.
+    const auto choose = [editor = SafePointer<PluginEditor> (this)] (auto change)
+    {
+        return [editor, change]
+        {
+            if (editor == nullptr)
+                return;
+            auto choice = editor->audioProcessor.getOversampling();
+            change (choice);
+            editor->audioProcessor.setOversampling (choice);
+            editor->showOversampling();
+        };
+    };
+    const auto current = audioProcessor.getOversampling();
+    juce::PopupMenu playing, offline;
+    for (const auto factor : OversamplingChoice::playingFactors)
+        playing.addItem (juce::String (factor) + "x", true, factor == current.playing,
+                         choose ([factor] (OversamplingChoice& c) { c.playing = factor; }));
+    for (const auto factor : OversamplingChoice::offlineFactors)
+        offline.addItem (factor == OversamplingChoice::sameAsPlaying ? juce::String ("Same as playing") : juce::String (factor) + "x",
+                         true, factor == current.offline, choose ([factor] (OversamplingChoice& c) { c.offline = factor; }));
+    menu.addSeparator();
+    menu.addSubMenu ("Oversampling", playing);
+    menu.addSubMenu ("Offline render", offline);
     return menu;
+}
+
+void PluginEditor::showOversampling()
+{
+    const auto factor = audioProcessor.getOversampling().playing;
+    oversamplingLabel.setText ("OVERSAMPLING " + juce::String (factor) + "x", juce::dontSendNotification);
+    oversamplingLabel.setVisible (factor != OversamplingChoice {}.playing);
 }
 
 void PluginEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
     {
-        createSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
         return;
     }
     // A click on the background takes the keyboard from the control that has it.
@@ -213,12 +255,15 @@ void PluginEditor::resized()
     for (size_t i = 0; i < buttons.size(); ++i)
         place (buttons[i], buttonBounds[i]);
     place (menuBox, menuBoxBounds);
+    place (oversamplingLabel, oversamplingLabelBounds);
 }
 
 void PluginEditor::timerCallback()
 {
-    // A state restored while the editor is open may bring another size.
+    // A state restored while the editor is open may bring another size or factor, and so may
+    // an undo.
     applySize (storedSizePercent());
+    showOversampling();
 
     const float levels[] { audioProcessor.inputLevel.load(), audioProcessor.outputLevel.load() };
     for (size_t i = 0; i < meters.size(); ++i)

@@ -14,7 +14,8 @@ class PluginProcessor;
 
 // The plug-in window: one picture with five knobs, two faders with meters, the undo, preset and
 // bypass buttons and the preset menu placed on it, at one of a few sizes the user picks from the
-// background's context menu. Every size is drawn from the full-resolution art.
+// background's context menu, where the oversampling choices are too. Every size is drawn from
+// the full-resolution art.
 class PluginEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -29,7 +30,12 @@ public:
     static constexpr int sizesPercent[] { 75, 100, 125, 150, 175, 200 };
     int getSizePercent() const noexcept { return sizePercent; }
     void setSizePercent (int percent);
-    juce::PopupMenu createSizeMenu();
+    // The background's context menu: the sizes, and the oversampling while playing and offline.
+    juce::PopupMenu createBackgroundMenu();
+
+    // Names the playing oversampling factor while it is not the default, so that nobody forgets
+    // an instance at 1x; hidden at 4x.
+    const juce::Label& getOversamplingLabel() const noexcept { return oversamplingLabel; }
 
     // The layer that holds every control, scaled as a whole to the chosen size.
     juce::Component& getControlLayer() noexcept { return controlLayer; }
@@ -53,6 +59,7 @@ private:
     void initIOSliders();
     int storedSizePercent() const;
     void applySize (int percent);
+    void showOversampling();
     template <typename FilmstripWidget>
     void initSlider (FilmstripWidget& slider, int filmstripIndex, const ControlSetting& setting,
                      std::unique_ptr<SliderAttachment>& attachment);
@@ -71,6 +78,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     lumbrel::gui::MenuBox menuBox;
     ostrane::gui::widgets::ValueReadout readout;
+    juce::Label oversamplingLabel;
     int sizePercent = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

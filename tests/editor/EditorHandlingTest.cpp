@@ -338,25 +338,62 @@ TEST_F (ShownEditor, EscapeCancelsATypedValueAndTheRightClickMenuOffersTyping)
     EXPECT_EQ (plain (mainID), 0.0f);
 }
 
-TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeMenu)
+TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeAndOversamplingMenu)
 {
     pointer ({ 400.0f, 470.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     pointer ({ 400.0f, 470.0f });
     pumpMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
-    juce::StringArray items;
-    juce::String ticked;
-    const auto menu = editor->createSizeMenu();
-    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
-        if (! item.getItem().isSectionHeader)
-        {
-            items.add (item.getItem().text);
-            if (item.getItem().isTicked)
-                ticked = item.getItem().text;
-        }
-    EXPECT_EQ (items.joinIntoString (","), "75 %,100 %,125 %,150 %,175 %,200 %");
-    EXPECT_EQ (ticked, "100 %");
+    // Each menu's items, the ticked one in brackets.
+    const auto listed = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (! item.getItem().isSectionHeader && ! item.getItem().isSeparator)
+                items.add (item.getItem().isTicked ? "[" + item.getItem().text + "]" : item.getItem().text);
+        return items.joinIntoString (",");
+    };
+    const auto subMenu = [] (const juce::PopupMenu& menu, const juce::String& name)
+    {
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (item.getItem().text == name && item.getItem().subMenu != nullptr)
+                return *item.getItem().subMenu;
+        ADD_FAILURE() << "no " << name << " menu";
+        return juce::PopupMenu();
+    };
+    const auto menu = editor->createBackgroundMenu();
+    EXPECT_EQ (listed (menu), "75 %,[100 %],125 %,150 %,175 %,200 %,Oversampling,Offline render");
+    EXPECT_EQ (listed (subMenu (menu, "Oversampling")), "1x,2x,[4x],8x");
+    EXPECT_EQ (listed (subMenu (menu, "Offline render")), "[Same as playing],4x,8x,16x");
+    EXPECT_FALSE (editor->getOversamplingLabel().isVisible());
+}
+
+// A choice from the menu is the instance's, one undo step, and named on the editor while it is
+// not the default; an undo brings the default and hides the name.
+TEST_F (ShownEditor, AnOversamplingChoiceIsNamedAndUndoneInOneStep)
+{
+    const auto choose = [this] (const juce::String& menuName, const juce::String& itemName)
+    {
+        const auto menu = editor->createBackgroundMenu();
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (item.getItem().text == menuName)
+                for (juce::PopupMenu::MenuItemIterator choice (*item.getItem().subMenu); choice.next();)
+                    if (choice.getItem().text == itemName)
+                        choice.getItem().action();
+    };
+    choose ("Oversampling", "1x");
+    choose ("Offline render", "16x");
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 1, 16 }));
+    EXPECT_TRUE (editor->getOversamplingLabel().isVisible());
+    EXPECT_EQ (editor->getOversamplingLabel().getText(), "OVERSAMPLING 1x");
+
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 1, OversamplingChoice::sameAsPlaying }));
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.getOversampling(), OversamplingChoice {});
+    pumpMessagesUntil ([this] { return ! editor->getOversamplingLabel().isVisible(); }, 2000);
+    EXPECT_FALSE (editor->getOversamplingLabel().isVisible());
 }
 
 TEST (ParseTypedValue, TakesASignedNumberWithTheControlsUnit)

@@ -49,7 +49,7 @@ TEST_F (EditorTest, HasTheFixedSizeAndTheChildBoundsOfTheLayout)
     EXPECT_FALSE (editor->isResizable());
     EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1.525);
     ASSERT_EQ (editor->getNumChildComponents(), 1);
-    ASSERT_EQ (dynamic_cast<PluginEditor&> (*editor).getControlLayer().getNumChildComponents(), 16);
+    ASSERT_EQ (dynamic_cast<PluginEditor&> (*editor).getControlLayer().getNumChildComponents(), 17);
 
     const juce::Rectangle<int> expected[] {
         { 140, 339, 95, 96 }, { 558, 340, 94, 94 }, { 163, 125, 77, 78 }, { 552, 125, 78, 78 }, { 297, 188, 197, 199 }, // knobs
@@ -58,8 +58,9 @@ TEST_F (EditorTest, HasTheFixedSizeAndTheChildBoundsOfTheLayout)
         { 0, 26, 113, 494 }, { 676, 33, 117, 487 },                                                                    // faders
         { 739, 14, 28, 28 },                                                                                           // bypass
         { 279, 12, 235, 32 },                                                                                          // preset menu
+        { 18, 41, 116, 14 },                                                                                           // oversampling
     };
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 16; ++i)
         EXPECT_EQ (child (i).getBounds(), expected[i]) << "child " << i;
     EXPECT_EQ (meter (0).barWidth, 7.5f);
     EXPECT_EQ (meter (1).barWidth, 7.75f);

@@ -84,14 +84,16 @@ TEST (NoFonts, EveryTextShows)
           } },
     };
 
-    // The size menu's window draws its items with the default look and feel.
+    // The background menu's windows draw their items with the default look and feel.
     const auto options = juce::PopupMenu::Options().withTargetComponent (editor.get());
     auto& menuLook = juce::LookAndFeel::getDefaultLookAndFeel();
-    auto sizeMenu = editor->createSizeMenu();
-    for (juce::PopupMenu::MenuItemIterator items (sizeMenu); items.next();)
+    auto backgroundMenu = editor->createBackgroundMenu();
+    for (juce::PopupMenu::MenuItemIterator items (backgroundMenu, true); items.next();)
     {
         const auto& item = items.getItem();
-        texts.push_back ({ "the size menu's " + item.text, item.text, [&, item] (const juce::String& text)
+        if (item.isSeparator)
+            continue;
+        texts.push_back ({ "the background menu's " + item.text, item.text, [&, item] (const juce::String& text)
                            {
                                juce::Image image (juce::Image::ARGB, 200, 24, true);
                                juce::Graphics g (image);
