@@ -69,9 +69,10 @@ struct HostGestures : juce::AudioProcessorParameter::Listener
     std::vector<std::string> events;
 };
 
-// The instance's state as the host stores it, with the editor's size changed inside the plug-in's
-// own block (the settings node of its value tree), the wrapper's trailer kept.
-inline juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin, int percent)
+// The instance's state as the host stores it, with settings (the editor's size, the oversampling)
+// changed inside the plug-in's own block (the settings node of its value tree), the wrapper's
+// trailer kept.
+inline juce::MemoryBlock stateWithSettings (juce::AudioPluginInstance& plugin, const juce::NamedValueSet& settings)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
@@ -82,7 +83,8 @@ inline juce::MemoryBlock stateWithEditorSize (juce::AudioPluginInstance& plugin,
     decoded.fromBase64Encoding (component->getAllSubText());
     juce::MemoryInputStream input (decoded, false);
     auto tree = juce::ValueTree::readFromStream (input);
-    tree.getChildWithName ("Variables").setProperty ("editorSize", percent, nullptr);
+    for (const auto& setting : settings)
+        tree.getChildWithName ("Variables").setProperty (setting.name, setting.value, nullptr);
 
     juce::MemoryOutputStream encoded;
     tree.writeToStream (encoded);

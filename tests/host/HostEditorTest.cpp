@@ -154,7 +154,7 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
 
     // A project restored with the editor at 150 %: the plug-in asks the host for room, and the
     // host's window follows.
-    const auto state = vst3checks::stateWithEditorSize (*plugin, 150);
+    const auto state = vst3checks::stateWithSettings (*plugin, { { "editorSize", 150 } });
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1190 && editor->getHeight() == 780; }))
         << editor->getWidth() << " x " << editor->getHeight();

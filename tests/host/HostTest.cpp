@@ -1,3 +1,4 @@
+#include "Alignment.h"
 #include "ChildProcesses.h"
 #include "ProgrammeMaterial.h"
 #include "Vst3Checks.h"
@@ -142,6 +143,65 @@ TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
     ASSERT_EQ (render.exitCode, 0) << command.joinIntoString (" ") << "\n" << render.output;
 
     vst3checks::expectRendersAsTheRenderer (vst3Bundle, folder, settings);
+    folder.deleteRecursively();
+}
+
+// The host's offline render (VST3's offline process mode) takes the instance's offline choice:
+// 8x here, as zephin-render gives it, and lined up with what the instance plays at 4x, at the one
+// latency both modes report.
+TEST (Vst3Bundle, RendersOfflineAtTheOfflineChoiceLinedUpWithPlaying)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = programme ((int) hostRate);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()));
+    }
+    const juce::StringArray command { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER),
+                                      "--quiet", "--keep-latency", "--bits", "32", "--set", "heat=20", "--oversampling", "8",
+                                      folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("at-8x.wav").getFullPathName() };
+    const auto run = zephintest::runProgram (command, 300);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    double rate = 0.0;
+    const auto renderedAt8x = vst3checks::readWav (folder.getChildFile ("at-8x.wav"), rate);
+
+    auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
+    ASSERT_NE (plugin, nullptr);
+    const auto state = vst3checks::stateWithSettings (*plugin, { { "offlineOversampling", 8 } });
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    vst3checks::parameterWithId (*plugin, "980351666")->setValueNotifyingHost (20.0f / 30.0f); // Heat 20
+
+    // Each mode as a host runs it: prepared for it, settled on silence, then the material.
+    const auto renderIn = [&] (bool offline, int& latency)
+    {
+        plugin->setNonRealtime (offline);
+        plugin->prepareToPlay (hostRate, hostBlock);
+        for (int i = 0; i < 1000 && plugin->getLatencySamples() == 0; ++i)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        latency = plugin->getLatencySamples();
+        offline::idle (*plugin, 2, hostBlock, (juce::int64) hostRate, [] { return false; });
+        auto audio = input;
+        render (*plugin, audio);
+        plugin->releaseResources();
+        return audio;
+    };
+    int liveLatency = 0, offlineLatency = 0;
+    const auto live = renderIn (false, liveLatency);
+    const auto offline = renderIn (true, offlineLatency);
+    EXPECT_EQ (liveLatency, 5);
+    EXPECT_EQ (offlineLatency, liveLatency);
+
+    EXPECT_LT (largestOver (0, input.getNumSamples(), [&] (int c, int i) { return std::abs (offline.getSample (c, i) - renderedAt8x.getSample (c, i)); }), 1.0e-5f);
+    // Lined up: the body of the sound comes out at the same sample in both modes (the two paths'
+    // delays differ by less than half a sample).
+    EXPECT_GT (live.getMagnitude (0, live.getNumSamples()), 0.1f);
+    EXPECT_LE (std::abs (zephintest::delayBetween (live, offline, 0, 1000, input.getNumSamples() - 1000)), 0.5);
     folder.deleteRecursively();
 }
 

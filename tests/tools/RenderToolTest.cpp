@@ -1,4 +1,5 @@
 // zephin-render run as a real process on real files.
+#include "Alignment.h"
 #include "ChildProcesses.h"
 #include "ProcessorHelpers.h"
 #include "presets/PresetLibrary.h"
@@ -222,20 +223,7 @@ TEST_F (RenderTool, RendersAtEveryOversamplingFactorLinedUp)
 
         // Lined up to the whole sample: the factors' latencies differ by fractions of a sample,
         // and each is reported rounded, so the two renders are at most half a sample apart.
-        const auto agreementAt = [&] (int shift)
-        {
-            double sum = 0.0;
-            for (int i = 100; i < 29000; ++i)
-                sum += (double) rendered.audio.getSample (0, i) * reference.audio.getSample (0, i + shift);
-            return sum;
-        };
-        int best = -3;
-        for (int shift = -3; shift <= 3; ++shift)
-            if (agreementAt (shift) > agreementAt (best))
-                best = shift;
-        ASSERT_TRUE (best > -3 && best < 3) << factor;
-        const auto before = agreementAt (best - 1), at = agreementAt (best), after = agreementAt (best + 1);
-        const auto offset = best + 0.5 * (before - after) / (before - 2.0 * at + after);
+        const auto offset = zephintest::delayBetween (reference.audio, rendered.audio, 0, 100, 29000);
         EXPECT_LE (std::abs (offset), 0.55) << factor << "x is " << offset << " samples off the default render";
         if (juce::String (factor) == "4")
         {

@@ -289,7 +289,7 @@ TEST (WindowsEditor, OpensAtTheSizeInItsStateAndClosesWithoutATrace)
 {
     auto plugin = vst3checks::loadVst3 (moduleFile);
     ASSERT_NE (plugin, nullptr);
-    const auto state = vst3checks::stateWithEditorSize (*plugin, 150);
+    const auto state = vst3checks::stateWithSettings (*plugin, { { "editorSize", 150 } });
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
     auto editor = openEditor (*plugin);
