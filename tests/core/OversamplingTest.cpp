@@ -167,12 +167,25 @@ TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
     }
 }
 
-// A change is one step of the undo history, as a user's setting is.
-TEST (Oversampling, AChangeIsOneUndoStep)
+// A change is one step of the undo history and marks the project as changed, as a user's setting
+// does.
+TEST (Oversampling, AChangeIsOneUndoStepAndMarksTheProjectChanged)
 {
+    struct HostMarks : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            changes += details.nonParameterStateChanged ? 1 : 0;
+        }
+    } host;
     PluginProcessor processor;
+    processor.addListener (&host);
     processor.prepareToPlay (48000.0, 256);
     processor.setOversampling ({ 1, 16 });
+    EXPECT_EQ (host.changes, 1);
+    processor.removeListener (&host);
     ASSERT_TRUE (processor.undoManager.canUndo());
     processor.undoManager.undo();
     EXPECT_EQ (processor.getOversampling(), OversamplingChoice {});
