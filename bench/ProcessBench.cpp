@@ -15,8 +15,8 @@ namespace
 using namespace benchProcessing;
 
 // Arguments: sample rate, block size, 1 for silence after programme and its tail (the seconds
-// in which the processor comes to rest), and 0 to keep to the loops every x86-64 processor
-// runs (no AVX2).
+// in which the processor comes to rest), 0 to keep to the loops every x86-64 processor runs (no
+// AVX2), and the oversampling factor while playing.
 void processOneSecond (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
@@ -24,7 +24,7 @@ void processOneSecond (benchmark::State& state)
     const bool silence = state.range (2) != 0;
     wideVectors::allow (state.range (3) != 0);
 
-    Session session (rate, blockSize);
+    Session session (rate, blockSize, (int) state.range (4));
     session.runSecond (false); // settles the ramps; for silence, the loud material before it
     if (silence)
         session.runTail();
@@ -150,10 +150,11 @@ BENCHMARK (engineOneSecond)
     ->MeasureProcessCPUTime();
 
 BENCHMARK (processOneSecond)
-    ->ArgNames ({ "rate", "block", "silence", "wide" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 1 } })
-    ->Args ({ 44100, 512, 0, 0 })
-    ->Args ({ 48000, 512, 0, 0 })
+    ->ArgNames ({ "rate", "block", "silence", "wide", "factor" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 1 }, { 4 } })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0 }, { 1 }, { 1, 2, 8 } })
+    ->Args ({ 44100, 512, 0, 0, 4 })
+    ->Args ({ 48000, 512, 0, 0, 4 })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -20,15 +20,17 @@ inline void setAllStagesActive (PluginProcessor& processor)
     }
 }
 
-// A prepared processor with every stage active, and a second of programme and one of silence.
+// A prepared processor with every stage active, playing at an oversampling factor, and a second
+// of programme and one of silence.
 struct Session
 {
-    Session (double rate, int blockSize)
+    Session (double rate, int blockSize, int oversampling = OversamplingChoice {}.playing)
         : loud (programmeMaterial::programme (2, (int) rate / blockSize * blockSize, rate)),
           quiet (2, loud.getNumSamples()),
           samplesPerBlock (blockSize)
     {
         setAllStagesActive (processor);
+        processor.setOversampling ({ oversampling, OversamplingChoice::sameAsPlaying });
         processor.prepareToPlay (rate, blockSize);
         quiet.clear();
     }
