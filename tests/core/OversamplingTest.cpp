@@ -75,6 +75,38 @@ TEST (Oversampling, ReportsTheLatencyAnImpulseShowsLiveAndOffline)
     }
 }
 
+// Bypassed, by the parameter or by the host, the instance gives its input delayed by exactly the
+// latency it reports, at every choice, so a bypassed track stays where the host put it.
+TEST (Oversampling, BypassGivesTheInputDelayedByTheReportedLatency)
+{
+    const OversamplingChoice choices[] { { 1, same }, { 2, same }, { 8, same }, { 1, 16 }, { 8, 4 } };
+    for (const auto& choice : choices)
+        for (const bool byHost : { false, true })
+        {
+            PluginProcessor processor;
+            processor.setOversampling (choice);
+            processor.prepareToPlay (44100.0, 100);
+            if (! byHost)
+                zephintest::setPlain (processor, bypassID, 1.0f);
+            const auto latency = processor.getLatencySamples();
+            const auto input = zephintest::noise (2, 100 * 60, 0.5f);
+            auto output = input;
+            juce::MidiBuffer midi;
+            for (int start = 0; start < output.getNumSamples(); start += 100)
+            {
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, 100);
+                if (byHost)
+                    processor.processBlockBypassed (block, midi);
+                else
+                    processor.processBlock (block, midi);
+            }
+            // After the crossfade into the bypass (20 ms).
+            for (int c = 0; c < 2; ++c)
+                for (int i = 2000; i < output.getNumSamples(); ++i)
+                    ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << describe (choice) << (byHost ? ", the host's bypass" : "") << " at " << i;
+        }
+}
+
 // A choice changed while sound plays takes over through a short dip, with no step in the output
 // larger than the sound's own, and the host hears of the new latency at once.
 TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
