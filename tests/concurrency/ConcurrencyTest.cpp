@@ -1,6 +1,7 @@
 // Everything that may happen at once in a host: the audio thread processing blocks, two other
-// threads automating parameters, and the message thread saving and restoring the state while
-// the editor's timer reads the meters.
+// threads automating parameters, and the message thread changing the oversampling (which the
+// audio thread takes over), saving and restoring the state while the editor's timer reads the
+// meters.
 #include <gtest/gtest.h>
 
 #include "Desktop.h"
@@ -48,8 +49,8 @@ TEST (Concurrency, AudioAutomationStateAndEditorRunTogether)
     };
     std::thread automationA (automate, 2), automationB (automate, 3);
 
-    // The message thread: project saves and restores on a timer, while the editor's own timer
-    // reads the meters, until enough rounds have run.
+    // The message thread: oversampling changes, project saves and restores on a timer, while the
+    // editor's own timer reads the meters, until enough rounds have run.
     int rounds = 0;
     struct StateRounds : juce::Timer
     {
@@ -58,6 +59,8 @@ TEST (Concurrency, AudioAutomationStateAndEditorRunTogether)
     } stateRounds;
     stateRounds.tick = [&]
     {
+        const OversamplingChoice choices[] { { 2, OversamplingChoice::sameAsPlaying }, { 8, 16 }, { 1, 8 }, {} };
+        processor.setOversampling (choices[rounds % 4]);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         processor.setStateInformation (state.getData(), (int) state.getSize());
