@@ -299,6 +299,8 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         inputLevel.store (level);
         outputPeakHold = inputPeakHold;
         outputLevel.store (level);
+        // The dry path's delay changes with the setup too.
+        applySwitchGain (buffer, numChannels, numSamples);
         return;
     }
 
@@ -330,13 +332,19 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         }
     }
 
-    if (switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto gain = switchGain.getNextValue();
-            for (int channel = 0; channel < numChannels; ++channel)
-                buffer.getWritePointer (channel)[i] *= gain;
-        }
+    applySwitchGain (buffer, numChannels, numSamples);
+}
+
+void PluginProcessor::applySwitchGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (! switchGain.isSmoothing() && switchGain.getTargetValue() == 1.0f)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto gain = switchGain.getNextValue();
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.getWritePointer (channel)[i] *= gain;
+    }
 }
 
 bool PluginProcessor::isGliding() const noexcept

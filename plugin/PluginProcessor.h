@@ -86,6 +86,8 @@ private:
     // Audio thread: takes an offered setup, after fading out the current one unless the output
     // is resting in silence.
     void switchToOfferedSetup() noexcept;
+    // The dip of a switch: fading out toward it, or back in after it.
+    void applySwitchGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     float levelAfter (float peak, float& hold) const noexcept;

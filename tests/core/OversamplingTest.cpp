@@ -108,21 +108,27 @@ TEST (Oversampling, BypassGivesTheInputDelayedByTheReportedLatency)
 }
 
 // A choice changed while sound plays takes over through a short dip, with no step in the output
-// larger than the sound's own, and the host hears of the new latency at once.
+// larger than the sound's own, and the host hears of the new latency at once; bypassed too, where
+// the dry sound then follows the new latency.
 TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
 {
     struct Case
     {
         int from, to, latencyAfter;
+        bool bypassed;
     };
-    const Case cases[] { { 4, 1, 0 }, { 4, 8, 5 }, { 1, 2, 3 }, { 8, 4, 4 } };
+    const Case cases[] { { 4, 1, 0, false }, { 4, 8, 5, false }, { 1, 2, 3, false }, { 8, 4, 4, false },
+                         { 4, 1, 0, true },  { 1, 8, 5, true } };
     for (const auto& c : cases)
     {
         PluginProcessor processor;
         processor.setOversampling ({ c.from, same });
+        if (c.bypassed)
+            zephintest::setPlain (processor, bypassID, 1.0f);
         processor.prepareToPlay (48000.0, 128);
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> block (2, 128);
+        const auto source = [] (int i) { return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 200.0f * (float) i / 48000.0f); };
         std::vector<float> output;
         for (int n = 0; n < 80; ++n)
         {
@@ -133,7 +139,7 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
             }
             for (int i = 0; i < 128; ++i)
                 for (int ch = 0; ch < 2; ++ch)
-                    block.setSample (ch, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 200.0f * (float) (n * 128 + i) / 48000.0f));
+                    block.setSample (ch, i, source (n * 128 + i));
             processor.processBlock (block, midi);
             output.insert (output.end(), block.getReadPointer (1), block.getReadPointer (1) + 128);
         }
@@ -152,6 +158,11 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
                                                [] (float a, float b) { return std::abs (a) < std::abs (b); });
         EXPECT_LT (std::abs (lowest), 0.01f) << c.from << " to " << c.to;
         EXPECT_NEAR (*std::max_element (output.begin() + 60 * 128, output.end()), *std::max_element (output.begin() + 20 * 128, output.begin() + 40 * 128), 0.02f);
+        if (c.bypassed)
+        {
+            for (int i = 60 * 128; i < (int) output.size(); ++i)
+                ASSERT_EQ (output[(size_t) i], source (i - c.latencyAfter)) << c.from << " to " << c.to << " at " << i;
+        }
     }
 }
 
