@@ -14,6 +14,7 @@ const char* const prefixes = "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n
                              "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                              "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                              "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                             "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                              "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                              "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -134,6 +135,11 @@ BundleDescription describeBundle (const juce::String& binaryName, const std::vec
                + " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"
                + "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 65536 ;\n"
                + "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer ;\n\t\tunits:unit units:frame ;\n\t]");
+    // The host's to set, never the user's: no control of its own and no automation lane.
+    ports.add (juce::String ("\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index ") + juce::String (freeWheelingPort)
+               + " ;\n\t\tlv2:symbol \"free_wheeling\" ;\n\t\tlv2:name \"Free-wheeling\" ;\n\t\tlv2:designation lv2:freeWheeling ;\n"
+               + "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1 ;\n"
+               + "\t\tlv2:portProperty lv2:connectionOptional , lv2:toggled , lv2:integer , pprops:notOnGUI , pprops:notAutomatic ;\n\t]");
     description << ports.joinIntoString (" ,\n") << " .\n\n"
                 << editor << "\n\ta ui:X11UI ;\n"
                 << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"

@@ -57,6 +57,8 @@ void Instance::connect (uint32_t port, void* data) noexcept
         enabled = static_cast<const float*> (data);
     if (port == latencyPort)
         latency = static_cast<float*> (data);
+    if (port == freeWheelingPort)
+        freeWheeling = static_cast<const float*> (data);
 }
 
 void Instance::activate()
@@ -111,6 +113,9 @@ void Instance::run (uint32_t numSamples) noexcept
         }
     }
 
+    // A free-wheeling host renders offline: the processor takes the offline oversampling path,
+    // which the reported latency covers as well.
+    processor->setNonRealtime (freeWheeling != nullptr && *freeWheeling > 0.5f);
     if (latency != nullptr)
         *latency = (float) processor->getLatencySamples();
 

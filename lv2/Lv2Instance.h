@@ -68,6 +68,7 @@ private:
     std::array<const float*, numParameters> parameterPorts {};
     const float* enabled = nullptr;
     float* latency = nullptr;
+    const float* freeWheeling = nullptr;
     juce::MidiBuffer noMidi;
     // Activation to deactivation: the block being processed, apart from the host's buffers,
     // which may share memory between the channels (LV2 allows any input to be any output).

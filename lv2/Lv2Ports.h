@@ -16,7 +16,10 @@ inline constexpr int numParameters = 8;
 // The host's bypass (lv2:enabled: 1 runs, 0 bypasses) and the latency report.
 inline constexpr uint32_t enabledPort = firstParameterPort + numParameters;
 inline constexpr uint32_t latencyPort = enabledPort + 1;
-inline constexpr uint32_t numPorts = latencyPort + 1;
+// The host's free-wheeling flag (lv2:freeWheeling: 1 while it renders faster than real time, as
+// an export does), optional. Later ports go after it: sessions name ports by index as well.
+inline constexpr uint32_t freeWheelingPort = latencyPort + 1;
+inline constexpr uint32_t numPorts = freeWheelingPort + 1;
 
 // ZEPHIN_LV2_URI comes from the build description, where the tests find it too.
 inline constexpr const char* pluginUri = ZEPHIN_LV2_URI;

@@ -241,6 +241,16 @@ TEST (Lv2Bundle, LilvSeesTheControlPortsAndTheDescriptionValidates)
     }
     EXPECT_TRUE (output.contains ("HOT TAPE")) << "the factory presets as LV2 presets\n" << output;
 
+    // The host's free-wheeling flag, last of all: an optional input the host sets, never a control
+    // of the user's.
+    const auto freeWheeling = output.fromFirstOccurrenceOf ("\tPort 14:", false, false);
+    for (const auto* line : { "lv2core#ControlPort", "lv2core#InputPort", "Symbol:      free_wheeling",
+                              "Designation: http://lv2plug.in/ns/lv2core#freeWheeling", "Default:     0.000000", "Maximum:     1.000000",
+                              "lv2core#connectionOptional", "lv2core#toggled", "lv2core#integer", "port-props#notOnGUI",
+                              "port-props#notAutomatic" })
+        EXPECT_TRUE (freeWheeling.contains (line)) << line << "\n" << output;
+    EXPECT_FALSE (freeWheeling.contains ("\tPort ")) << "a port after the free-wheeling flag\n" << output;
+
     juce::StringArray validate { "lv2_validate" };
     for (const auto& file : lv2Bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
         validate.add (file.getFullPathName());
@@ -251,7 +261,8 @@ TEST (Lv2Bundle, LilvSeesTheControlPortsAndTheDescriptionValidates)
 // lilv's lv2apply runs the plug-in one sample per call, with the controls given on its command
 // line and nothing else (no URID map, no options). It starts from the defaults and glides to the
 // settings over the silent lead-in; zephin-render starts settled. After the lead-in both keep the
-// latency and give the same samples.
+// latency and give the same samples, playing or free-wheeling alike: a new instance renders offline
+// at the playing factor, to the bit.
 TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
 {
     const juce::TemporaryFile folderName;
@@ -272,27 +283,37 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
     const auto settings = juce::StringArray::fromTokens (ZEPHIN_RENDER_SETTINGS, " ", "");
     juce::StringArray render { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER), "--quiet",
                                "--keep-latency", "--bits", "32" };
-    juce::StringArray apply { "lv2apply", "-i", folder.getChildFile ("input.wav").getFullPathName(), "-o",
-                              folder.getChildFile ("lv2apply.wav").getFullPathName() };
+    juce::StringArray apply { "lv2apply", "-i", folder.getChildFile ("input.wav").getFullPathName() };
     for (const auto& setting : settings)
     {
         render.addArray ({ "--set", setting });
         apply.addArray ({ "-c", setting.upToFirstOccurrenceOf ("=", false, false), setting.fromFirstOccurrenceOf ("=", false, false) });
     }
     render.addArray ({ folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("reference.wav").getFullPathName() });
-    apply.add (ZEPHIN_LV2_URI);
     runLv2Tool (render);
-    runLv2Tool (apply);
-    for (const auto* name : { "reference.wav", "lv2apply.wav" })
-        ASSERT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
-
-    double rate = 0.0, referenceRate = 0.0;
-    const auto applied = vst3checks::readWav (folder.getChildFile ("lv2apply.wav"), rate);
+    ASSERT_TRUE (folder.getChildFile ("reference.wav").existsAsFile());
+    double referenceRate = 0.0;
     const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"), referenceRate);
-    ASSERT_EQ (rate, hostRate);
-    ASSERT_EQ (applied.getNumSamples(), reference.getNumSamples());
-    EXPECT_LT (largestDifference (applied, reference, leadIn, reference.getNumSamples()), 1.0e-5f);
     EXPECT_GT (largestOver (leadIn, reference.getNumSamples(), [&] (int c, int i) { return std::abs (reference.getSample (c, i)); }), 0.1f);
+
+    juce::AudioBuffer<float> playing;
+    for (const auto* freeWheeling : { "0", "1" })
+    {
+        const auto applied = folder.getChildFile ("lv2apply-" + juce::String (freeWheeling) + ".wav");
+        auto command = apply;
+        command.addArray ({ "-c", "free_wheeling", freeWheeling, "-o", applied.getFullPathName(), ZEPHIN_LV2_URI });
+        runLv2Tool (command);
+        ASSERT_TRUE (applied.existsAsFile()) << applied.getFullPathName();
+        double rate = 0.0;
+        const auto audio = vst3checks::readWav (applied, rate);
+        ASSERT_EQ (rate, hostRate);
+        ASSERT_EQ (audio.getNumSamples(), reference.getNumSamples());
+        EXPECT_LT (largestDifference (audio, reference, leadIn, reference.getNumSamples()), 1.0e-5f) << "free-wheeling " << freeWheeling;
+        if (playing.getNumSamples() == 0)
+            playing = audio;
+        else
+            EXPECT_EQ (largestDifference (audio, playing, 0, audio.getNumSamples()), 0.0f) << "free-wheeling";
+    }
     folder.deleteRecursively();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Lv2Features.h"
+#include "ProgrammeMaterial.h"
 #include "lv2/BundleDescription.h"
 #include "lv2/Lv2Instance.h"
 #include "plugin/ParameterIds.h"
@@ -11,7 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -263,6 +266,115 @@ TEST_F (Lv2InstanceTest, MessagesRunWhileNoEditorIsOpen)
     while (ran->load() < anHourOfTimerPosts && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (5);
     EXPECT_EQ (ran->load(), anHourOfTimerPosts);
+}
+
+// A free-wheeling host (an export) gets the instance's offline oversampling: at 8x or 16x another
+// sound, lined up with the playing 4x to the nearest sample and with the same latency reported;
+// with offline renders at the playing factor the flag changes nothing. A host that leaves the
+// port unconnected plays.
+TEST_F (Lv2InstanceTest, FreeWheelingRendersAtTheOfflineFactorLinedUpWithPlaying)
+{
+    constexpr int length = 24000, block = 300, settled = length / 2, maxLag = 24;
+    auto input = programmeMaterial::programme (2, length, 48000.0);
+    controls[heat] = 20.0f;
+    controls[ignite] = 50.0f;
+
+    // The saved state of an instance at the defaults, with the settings' offline choice as given.
+    const auto stateWithOffline = [&] (const juce::var& factor)
+    {
+        Stored saved;
+        EXPECT_EQ (instance->save (store, &saved), LV2_STATE_SUCCESS);
+        auto& bytes = saved[map.map (stateKeyUri)].second;
+        auto tree = juce::ValueTree::readFromData (bytes.data(), bytes.size());
+        auto settings = tree.getChildWithName ("Variables");
+        EXPECT_TRUE (settings.isValid());
+        if (! factor.isVoid())
+            settings.setProperty (OversamplingChoice::offlineProperty, factor, nullptr);
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        bytes.assign (static_cast<const char*> (stream.getData()), stream.getDataSize());
+        return saved;
+    };
+
+    struct Rendered
+    {
+        juce::AudioBuffer<float> audio { 2, length };
+        float latency = -1.0f;
+    };
+    // The state restored before activation, as a host loads a session; the port unconnected
+    // when freeWheeling is null.
+    const auto render = [&] (Stored state, float* freeWheeling)
+    {
+        Rendered rendered;
+        Instance restored (48000.0, 64, &map.feature);
+        for (uint32_t p = 0; p < (uint32_t) numParameters; ++p)
+            restored.connect (firstParameterPort + p, &controls[p]);
+        restored.connect (latencyPort, &rendered.latency);
+        restored.connect (freeWheelingPort, freeWheeling);
+        EXPECT_EQ (restored.restore (retrieve, &state), LV2_STATE_SUCCESS);
+        restored.activate();
+        for (int start = 0; start < length; start += block)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                restored.connect (audioInputs[c], input.getWritePointer (c, start));
+                restored.connect (audioOutputs[c], rendered.audio.getWritePointer (c, start));
+            }
+            restored.run (block);
+        }
+        return rendered;
+    };
+    // How many samples later b comes than a: the lag of their cross-correlation's peak.
+    const auto lagBetween = [&] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        int best = 0;
+        auto peak = -std::numeric_limits<double>::infinity();
+        for (int lag = -maxLag; lag <= maxLag; ++lag)
+        {
+            double sum = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = settled; i < length - maxLag; ++i)
+                    sum += (double) a.getSample (c, i - lag) * b.getSample (c, i);
+            if (sum > peak)
+                std::tie (best, peak) = std::make_tuple (lag, sum);
+        }
+        return best;
+    };
+    const auto largestDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return largest;
+    };
+
+    struct Case
+    {
+        juce::var offlineFactor; // none: the settings' default, the playing factor
+        bool soundsDifferent;
+        int latency;
+    };
+    const Case cases[] { { juce::var(), false, 4 }, { 4, false, 4 }, { 8, true, 5 }, { 16, true, 5 } };
+    for (const auto& c : cases)
+    {
+        const auto name = "offline " + (c.offlineFactor.isVoid() ? std::string ("by default") : c.offlineFactor.toString().toStdString());
+        const auto state = stateWithOffline (c.offlineFactor);
+        float playing = 0.0f, freeWheeling = 1.0f;
+        const auto live = render (state, &playing);
+        const auto offline = render (state, &freeWheeling);
+        const auto unconnected = render (state, nullptr);
+
+        EXPECT_EQ (live.latency, (float) c.latency) << name;
+        EXPECT_EQ (offline.latency, live.latency) << name;
+        EXPECT_EQ (largestDifference (unconnected.audio, live.audio), 0.0f) << name;
+        const auto difference = largestDifference (offline.audio, live.audio);
+        if (c.soundsDifferent)
+            EXPECT_GT (difference, 1.0e-3f) << name;
+        else
+            EXPECT_EQ (difference, 0.0f) << name;
+        EXPECT_EQ (lagBetween (live.audio, offline.audio), 0) << name;
+    }
 }
 
 // The bundle's description: a release's version, today's vocabulary, and presets as they load.

@@ -200,20 +200,27 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
     }
 }
 
-// The LV2 instance's run: the host's control ports read and applied, the host's bypass and the
-// latency port, buffers apart, in place or crossed, blocks of any length, longer than announced too.
+// The LV2 instance's run: the host's control ports read and applied, the host's bypass, its
+// free-wheeling flag taking the offline oversampling path and back, and the latency port, buffers
+// apart, in place or crossed, blocks of any length, longer than announced too.
 TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
 {
     using namespace zephin::lv2;
     UridMap map;
     Instance instance (48000.0, 512, &map.feature);
     std::array<float, numParameters> controls {};
-    float enabledValue = 1.0f, latencyValue = -1.0f;
+    float enabledValue = 1.0f, latencyValue = -1.0f, freeWheelingValue = 0.0f;
     juce::AudioBuffer<float> in (2, 1500), out (2, 1500);
     for (uint32_t p = 0; p < (uint32_t) numParameters; ++p)
         instance.connect (firstParameterPort + p, &controls[p]);
     instance.connect (enabledPort, &enabledValue);
     instance.connect (latencyPort, &latencyValue);
+    instance.connect (freeWheelingPort, &freeWheelingValue);
+    // Offline at another factor than playing: the flag moves the audio between two paths.
+    {
+        const juce::ScopedLock held (instance.getMessageLock());
+        instance.getProcessor().setOversampling ({ 2, 16 });
+    }
     instance.activate();
     allocations = 0;
     locks = 0;
@@ -225,6 +232,7 @@ TEST (Realtime, Lv2RunAllocatesNothingAndTakesNoLock)
         const auto& s = settings[(size_t) block % std::size (settings)];
         controls[(size_t) block % std::size (settings)] = s.min + random.nextFloat() * (s.max - s.min);
         enabledValue = block % 100 >= 60 && block % 100 < 80 ? 0.0f : 1.0f;
+        freeWheelingValue = block % 100 >= 30 && block % 100 < 70 ? 1.0f : 0.0f; // an export, under the bypass too
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < in.getNumSamples(); ++i)
                 in.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
