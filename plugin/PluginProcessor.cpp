@@ -121,6 +121,7 @@ bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSample
     dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
     silentSamples = 0;
     resting = false;
+    ranOffline = isNonRealtime();
 
     meterDecay = 1.0f - std::pow (10.0f, -20.0f / ((float) sampleRate * 20.0f / (float) preparedBlockSize));
 
@@ -192,6 +193,7 @@ void PluginProcessor::switchToOfferedSetup() noexcept
     setup.reset (std::exchange (switchingTo, nullptr));
     dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
     silentSamples = 0;
+    ranOffline = isNonRealtime();
     switchGain.setTargetValue (1.0f);
 }
 
@@ -255,6 +257,9 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     silentSamples = silent ? juce::jmin (silentSamples + numSamples, maxDryDelay) : 0;
 
     const bool offline = isNonRealtime();
+    if (offline != ranOffline)
+        setup->takeOver (offline);
+    ranOffline = offline;
     auto& engine = setup->engineFor (offline);
     engine.updateParameters();
 

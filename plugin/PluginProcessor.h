@@ -104,6 +104,7 @@ private:
     std::mutex preparing;
     OversamplingChoice runningChoice; // what the latest setup was built for, under `preparing`
     bool writingChoice = false;       // setOversampling is writing the settings node
+    bool ranOffline = false;          // the mode of the block before, on the audio thread
     double preparedRate = 0.0;
     bool isPrepared = false;
     float inputPeakHold = 0.0f;

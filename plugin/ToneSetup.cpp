@@ -91,6 +91,16 @@ void ToneSetup::prepare (const OversamplingChoice& choice, double hostSampleRate
     dryDelay.prepare (numChannels, maxBlockSize, latency);
 }
 
+void ToneSetup::takeOver (bool nonRealtime) noexcept
+{
+    if (offline == nullptr)
+        return; // one path for both
+    auto& path = pathFor (nonRealtime);
+    path.engine.clearState();
+    if (path.paddingLength > 0)
+        path.padding.clear();
+}
+
 void ToneSetup::pad (bool nonRealtime, juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     if (auto& path = pathFor (nonRealtime); path.paddingLength > 0)

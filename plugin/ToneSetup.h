@@ -26,6 +26,11 @@ public:
 
     ToneEngine& engineFor (bool nonRealtime) noexcept { return pathFor (nonRealtime).engine; }
 
+    // Where the host switches between playing and rendering offline mid-stream (an LV2 host's
+    // free-wheeling), the path that takes over last ran long ago: it starts again from silence.
+    // Audio thread; lock- and allocation-free.
+    void takeOver (bool nonRealtime) noexcept;
+
     // Delays the first numSamples of numChannels channels of what the engine for nonRealtime
     // gave by that path's padding (nothing for the path with the longer latency).
     void pad (bool nonRealtime, juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;

@@ -15,6 +15,9 @@ public:
     // numChannels channels by the same channel delayed.
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
+    // Forgets what went in: the next delaySamples samples out are zeros. Allocation-free.
+    void clear() noexcept { memory.clear(); }
+
 private:
     juce::AudioBuffer<float> memory; // a ring of delay + block size samples per channel
     int delay = 0;

@@ -66,6 +66,11 @@ public:
     // True from a restsOnSilence that answered true until the next processed block.
     bool isResting() const noexcept { return resting; }
 
+    // Forgets every filter's and follower's state, as if only silence had been heard, for an
+    // engine that takes over mid-stream from another. The controls stay where they are.
+    // Lock- and allocation-free.
+    void clearState() noexcept;
+
     // The oversampler's latency at the host rate for the prepared factor (fractional); 0 at 1x
     // and before the first prepare.
     float getLatencyInSamples() const noexcept;
@@ -74,7 +79,6 @@ private:
     void processSlice (juce::dsp::AudioBlock<float>& hostSlice) noexcept;
     bool hasFiniteState() const noexcept;
     bool isAtRest (size_t numChannels) const noexcept;
-    void clearState() noexcept;
 
     Oversampler oversampler;
     size_t maxHostBlockSize = 0;

@@ -166,6 +166,29 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
     }
 }
 
+// A host that switches to offline rendering mid-stream without preparing again (an LV2 host's
+// free-wheeling) hears the offline path start from silence, not from where it stopped before.
+TEST (Oversampling, AnOfflineStretchStartsFromSilence)
+{
+    PluginProcessor processor;
+    processor.setOversampling ({ 4, 8 });
+    processor.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    const auto run = [&] (bool offline, float amplitude)
+    {
+        processor.setNonRealtime (offline);
+        auto block = zephintest::noise (2, 256, amplitude);
+        processor.processBlock (block, midi);
+        return block;
+    };
+    run (true, 0.8f); // an export stopped in the middle of the sound
+    for (int n = 0; n < 20; ++n)
+        run (false, 0.8f);
+    run (false, 0.0f);
+    const auto exportStart = run (true, 0.0f);
+    EXPECT_EQ (exportStart.getMagnitude (0, 256), 0.0f);
+}
+
 // Settings of the instance, not parameters: kept in the state only once chosen, restored from
 // it, and the defaults where a state has none or a value that is no choice.
 TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
