@@ -206,6 +206,14 @@ inline juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginIn
     return parameterWithId (plugin, juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
 }
 
+// Writes the audio as a 32-bit float WAV file; false when it cannot.
+inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
 inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
 {
     auto stream = file.createInputStream();

@@ -125,14 +125,7 @@ TEST (Vst3Bundle, RendersTheSameSamplesAsZephinRender)
     const juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
     ASSERT_TRUE (folder.createDirectory());
-    {
-        const auto audio = programme ((int) hostRate * 2);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-    }
+    ASSERT_TRUE (vst3checks::writeWav (folder.getChildFile ("input.wav"), programme ((int) hostRate * 2), hostRate));
     const juce::String settings { ZEPHIN_RENDER_SETTINGS };
     juce::StringArray command { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER),
                                 "--quiet", "--keep-latency", "--bits", "32" };
@@ -155,13 +148,7 @@ TEST (Vst3Bundle, RendersOfflineAtTheOfflineChoiceLinedUpWithPlaying)
     const auto folder = folderName.getFile();
     ASSERT_TRUE (folder.createDirectory());
     const auto input = programme ((int) hostRate);
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()));
-    }
+    ASSERT_TRUE (vst3checks::writeWav (folder.getChildFile ("input.wav"), input, hostRate));
     const juce::StringArray command { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER),
                                       "--quiet", "--keep-latency", "--bits", "32", "--set", "heat=20", "--oversampling", "8",
                                       folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("at-8x.wav").getFullPathName() };
@@ -275,10 +262,7 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
         const auto material = programme ((int) hostRate * 2);
         for (int c = 0; c < 2; ++c)
             audio.copyFrom (c, leadIn, material, c, 0, material.getNumSamples());
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            folder.getChildFile ("input.wav").createOutputStream().release(), hostRate, 2, 32, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+        ASSERT_TRUE (vst3checks::writeWav (folder.getChildFile ("input.wav"), audio, hostRate));
     }
     const auto settings = juce::StringArray::fromTokens (ZEPHIN_RENDER_SETTINGS, " ", "");
     juce::StringArray render { juce::SystemStats::getEnvironmentVariable ("ZEPHIN_RENDER", ZEPHIN_RENDER), "--quiet",
