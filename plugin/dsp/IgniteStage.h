@@ -26,10 +26,12 @@ public:
     bool hasFiniteState() const noexcept { return nonFinite::allFinite (envelope) && filter.hasFiniteState(); }
 
     // True while the lift, the shelf's target or the shelf's own gain is still moving for the
-    // first numChannels channels.
+    // first numChannels channels, or the shelf has yet to hear of its target: a stage prepared
+    // after its targets were set holds them at once, and its shelf follows only as it runs.
     bool isGliding (size_t numChannels) const noexcept
     {
-        return liftAmount.isSmoothing (numChannels) || shelfGainDb.isSmoothing (numChannels) || filter.getGainRamp().isSmoothing();
+        return liftAmount.isSmoothing (numChannels) || shelfGainDb.isSmoothing (numChannels) || filter.getGainRamp().isSmoothing()
+            || ! shelfGainDb.restsAt (0, filter.getGainDecibels());
     }
 
     // Not gliding, and holding nothing of past input that could still be heard. A follower's

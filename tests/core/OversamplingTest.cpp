@@ -260,3 +260,51 @@ TEST (Oversampling, AChangeIsOneUndoStepAndMarksTheProjectChanged)
     EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 1, 16 }));
     EXPECT_EQ (processor.getLatencySamples(), 5);
 }
+
+// A host that restores a session's choice after preparing (as Ardour does with a VST3), or a user
+// who chooses in a pause, has the new setup take over in silence: at the first sound it plays as
+// an instance prepared with that choice, live or in an export that starts later, with no glide
+// left over from the setup's making (the Ignite shelf once glided in at the first sound).
+TEST (Oversampling, AChoiceTakenOverInSilenceSoundsAsOnePreparedWithIt)
+{
+    constexpr int blockSize = 512, lead = 100 * blockSize, length = lead + 24 * blockSize;
+    auto programme = zephintest::noise (2, length, 0.5f, 3);
+    for (int c = 0; c < 2; ++c)
+        programme.clear (c, 0, lead);
+    const OversamplingChoice choices[] { { 8, same }, { 1, same }, { 4, 8 }, { 2, 16 } };
+    for (const auto& choice : choices)
+        for (const bool exporting : { false, true })
+        {
+            PluginProcessor taken, prepared;
+            for (auto* processor : { &taken, &prepared })
+            {
+                zephintest::setLayout (*processor, 2);
+                zephintest::setPlain (*processor, mainID, 60.0f);
+                zephintest::setPlain (*processor, clipDrive1ID, 12.0f);
+                zephintest::setPlain (*processor, bodyID, 40.0f);
+                zephintest::setPlain (*processor, punchID, 0.5f);
+            }
+            prepared.setOversampling (choice);
+            prepared.setNonRealtime (exporting);
+            prepared.prepareToPlay (48000.0, blockSize);
+            taken.prepareToPlay (48000.0, blockSize);
+            taken.setOversampling (choice);
+
+            auto heard = programme, expected = programme;
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length; start += blockSize)
+            {
+                // An export starts halfway through the silence, without preparing again.
+                taken.setNonRealtime (exporting && start >= lead / 2);
+                juce::AudioBuffer<float> slice (heard.getArrayOfWritePointers(), 2, start, blockSize);
+                taken.processBlock (slice, midi);
+                juce::AudioBuffer<float> reference (expected.getArrayOfWritePointers(), 2, start, blockSize);
+                prepared.processBlock (reference, midi);
+            }
+            float worst = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    worst = std::max (worst, std::abs (heard.getSample (c, i) - expected.getSample (c, i)));
+            EXPECT_EQ (worst, 0.0f) << describe (choice) << (exporting ? ", exporting" : ", playing");
+        }
+}
