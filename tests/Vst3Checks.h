@@ -8,6 +8,7 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include "StateSettings.h"
 #include "plugin/OfflineRender.h"
 
 #include <array>
@@ -81,16 +82,9 @@ inline juce::MemoryBlock stateWithSettings (juce::AudioPluginInstance& plugin, c
 
     juce::MemoryBlock decoded;
     decoded.fromBase64Encoding (component->getAllSubText());
-    juce::MemoryInputStream input (decoded, false);
-    auto tree = juce::ValueTree::readFromStream (input);
-    for (const auto& setting : settings)
-        tree.getChildWithName ("Variables").setProperty (setting.name, setting.value, nullptr);
-
-    juce::MemoryOutputStream encoded;
-    tree.writeToStream (encoded);
-    encoded.write (static_cast<const char*> (decoded.getData()) + input.getPosition(), decoded.getSize() - (size_t) input.getPosition());
+    const auto encoded = zephintest::withSettings (decoded, settings);
     component->deleteAllTextElements();
-    component->addTextElement (encoded.getMemoryBlock().toBase64Encoding());
+    component->addTextElement (encoded.toBase64Encoding());
 
     juce::MemoryBlock changed;
     juce::AudioProcessor::copyXmlToBinary (*xml, changed);

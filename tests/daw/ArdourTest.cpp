@@ -2,10 +2,13 @@
 // built and saved through Ardour's Lua interpreter, reloaded, and bounced with Ardour's
 // command-line exporter. The bounces are held to zephin-render's output at the same settings and,
 // with the host's bypass switched on, to the input.
+#include "Alignment.h"
 #include "ChildProcesses.h"
 #include "ProcessorHelpers.h"
 #include "ProgrammeMaterial.h"
+#include "StateSettings.h"
 #include "plugin/OfflineRender.h"
+#include "plugin/OversamplingChoice.h"
 #include "plugin/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +126,115 @@ void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioB
     EXPECT_EQ (lag, 0) << what << " is offset by " << lag << " samples";
     EXPECT_LT (residualDb (actual, expected, 0, 0, length), limitDb)
         << what << " differs; at its offset of " << lag << " samples by " << residualDb (actual, expected, lag, 2048, length - 2048) << " dB";
+}
+
+// Ardour keeps a VST3's state in a preset file's layout: "VST3", a version, the class id as 32
+// characters and the offset of a chunk list; the chunks; then the list, "List" and a count, and
+// for each chunk its id, offset and size. The component's own state is the chunk "Comp".
+juce::MemoryBlock withSettingsInVst3Chunks (const juce::MemoryBlock& stored, const juce::NamedValueSet& settings)
+{
+    constexpr size_t headerSize = 4 + 4 + 32 + 8;
+    juce::MemoryInputStream input (stored, false);
+    if (stored.getSize() < headerSize || stored.toString().substring (0, 4) != "VST3")
+        return {};
+    input.setPosition (headerSize - 8);
+    const auto listOffset = input.readInt64();
+    input.setPosition (listOffset);
+    char listId[4] {};
+    input.read (listId, 4);
+    const auto count = input.readInt();
+    if (juce::String (listId, 4) != "List" || count < 1 || count > 16)
+        return {};
+
+    struct Chunk
+    {
+        juce::String id;
+        juce::MemoryBlock data;
+    };
+    std::vector<Chunk> chunks;
+    for (int i = 0; i < count; ++i)
+    {
+        char id[4] {};
+        input.read (id, 4);
+        const auto offset = input.readInt64(), size = input.readInt64();
+        if (offset < 0 || size < 0 || (size_t) (offset + size) > stored.getSize())
+            return {};
+        juce::MemoryBlock data (static_cast<const char*> (stored.getData()) + offset, (size_t) size);
+        chunks.push_back ({ juce::String (id, 4), juce::String (id, 4) == "Comp" ? zephintest::withSettings (data, settings) : data });
+    }
+
+    juce::MemoryOutputStream changed;
+    changed.write (stored.getData(), headerSize - 8);
+    const auto listOffsetAt = changed.getPosition();
+    changed.writeInt64 (0);
+    std::vector<juce::int64> offsets;
+    for (const auto& chunk : chunks)
+    {
+        offsets.push_back (changed.getPosition());
+        changed << chunk.data;
+    }
+    const auto listAt = changed.getPosition();
+    changed.write ("List", 4);
+    changed.writeInt ((int) chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        changed.write (chunks[i].id.toRawUTF8(), 4);
+        changed.writeInt64 (offsets[i]);
+        changed.writeInt64 ((juce::int64) chunks[i].data.getSize());
+    }
+    changed.setPosition (listOffsetAt);
+    changed.writeInt64 (listAt);
+    return changed.getMemoryBlock();
+}
+
+juce::MemoryBlock fromBase64 (const juce::String& text)
+{
+    juce::MemoryOutputStream decoded;
+    return juce::Base64::convertFromBase64 (decoded, text.removeCharacters (" \t\r\n")) ? decoded.getMemoryBlock() : juce::MemoryBlock {};
+}
+
+// Replaces the one base64 text between `opening` and `closing` in a file by what `change` makes
+// of its bytes.
+testing::AssertionResult changeBase64Between (const juce::File& file, const juce::String& opening, const juce::String& closing,
+                                             const std::function<juce::MemoryBlock (const juce::MemoryBlock&)>& change)
+{
+    const auto text = file.loadFileAsString();
+    const auto start = text.indexOf (opening);
+    if (start < 0 || text.indexOf (start + 1, opening) >= 0)
+        return testing::AssertionFailure() << "not one \"" << opening << "\" in " << file.getFullPathName();
+    const auto from = start + opening.length();
+    const auto to = text.indexOf (from, closing);
+    const auto changed = change (fromBase64 (text.substring (from, to)));
+    if (to < 0 || changed.isEmpty())
+        return testing::AssertionFailure() << "no state after \"" << opening << "\" in " << file.getFullPathName();
+    if (! file.replaceWithText (text.substring (0, from) + juce::Base64::toBase64 (changed.getData(), changed.getSize()) + text.substring (to)))
+        return testing::AssertionFailure() << "could not write " << file.getFullPathName();
+    return testing::AssertionSuccess();
+}
+
+// Changes settings of the ZEPHIN instance in a saved snapshot of a session, where Ardour keeps
+// its state: a VST3's in the snapshot itself, an LV2's in a state folder the snapshot names.
+testing::AssertionResult changeSettingsInSession (const juce::File& session, const juce::String& snapshot, const Format& format,
+                                                 const juce::NamedValueSet& settings)
+{
+    const auto snapshotFile = session.getChildFile (snapshot + ".ardour");
+    if (format.isVst3)
+        return changeBase64Between (snapshotFile, "<chunk>", "</chunk>",
+                                    [&] (const juce::MemoryBlock& stored) { return withSettingsInVst3Chunks (stored, settings); });
+
+    const auto xml = juce::XmlDocument::parse (snapshotFile);
+    const juce::XmlElement* lv2 = nullptr;
+    juce::String processorId;
+    if (const auto* routes = xml != nullptr ? xml->getChildByName ("Routes") : nullptr)
+        for (auto* route : routes->getChildIterator())
+            for (auto* processor : route->getChildWithTagNameIterator ("Processor"))
+                if (processor->getStringAttribute ("type") == "lv2")
+                    std::tie (lv2, processorId) = std::make_tuple (processor->getChildByName ("lv2"), processor->getStringAttribute ("id"));
+    if (lv2 == nullptr)
+        return testing::AssertionFailure() << "no LV2 processor in " << snapshotFile.getFullPathName();
+    const auto state = session.getChildFile ("plugins").getChildFile (processorId).getChildFile (lv2->getStringAttribute ("state-dir")).getChildFile ("state.ttl");
+    return changeBase64Between (state, "#state> \"\"\"", "\"\"\"^^xsd:base64Binary",
+                                [&] (const juce::MemoryBlock& stored) { return zephintest::withSettings (stored, settings); });
 }
 
 struct Ardour : ::testing::TestWithParam<Format>
@@ -337,6 +449,28 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
     const auto automated = exportSession ("automated");
     expectSameAudio (automated, renderRamp (from.plain, to.plain), "the automated bounce", -60.0);
     EXPECT_GT (residualDb (automated, renderRamp (60.0f, 60.0f), 0, 0, length), -30.0) << "the lane did not play";
+
+    // 7. With the offline choice at 8x, Ardour's export (a free-wheeling run: VST3's offline
+    // process mode, LV2's free-wheeling port) renders at 8x, as the renderer does at 8x, and lines
+    // up with what plays live at 4x: to the sample, at the same level. (The two chains' own
+    // delays differ by a fraction of a sample, 0.45 at 48 kHz, which the padding cannot take up,
+    // so they do not null.)
+    ASSERT_TRUE (changeSettingsInSession (session, "session", format, { { OversamplingChoice::offlineProperty, 8 } }));
+    const auto renderedAt8 = folder.getChildFile ("rendered-8x.wav");
+    render.set (render.size() - 1, renderedAt8.getFullPathName());
+    render.insert (1, "--oversampling");
+    render.insert (2, "8");
+    run (render);
+    const auto offline = exportSession ("session");
+    expectSameAudio (offline, readWav (renderedAt8), "the bounce at the offline 8x");
+    const auto live = readWav (rendered);
+    EXPECT_EQ (bestLag (offline, live), 0) << "the bounce at the offline 8x does not line up with the live sound";
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LT (std::abs (zephintest::delayBetween (live, offline, channel, leadIn, length - 8)), 0.5) << "channel " << channel;
+    const auto levelDb = [&] (const juce::AudioBuffer<float>& audio)
+    { return juce::Decibels::gainToDecibels (audio.getRMSLevel (0, leadIn, length - leadIn) + audio.getRMSLevel (1, leadIn, length - leadIn)); };
+    EXPECT_NEAR (levelDb (offline), levelDb (live), 0.1);
+    EXPECT_GT (residualDb (offline, live, 0, 0, length), -90.0) << "the bounce at the offline 8x is the live sound: it did not render at 8x";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Ardour, ::testing::ValuesIn (formats), [] (const auto& test) { return std::string (test.param.type); });
