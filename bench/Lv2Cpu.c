@@ -1,12 +1,17 @@
 /* zephin-lv2-cpu: the CPU time an LV2 plug-in takes for stereo programme material, measured on
  * the thread that runs it, as milliseconds of CPU per second of audio.
  *
- * Usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] URI [NAME=VALUE ...]
+ * Usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] [-S STATE] [-R IN OUT] URI [NAME=VALUE ...]
  *   -r  sample rate (48000)            -b  block length in frames (512)
  *   -s  seconds of audio per run (10)  -n  runs; the median and the best are printed (9)
  *   -z  silence after the tail: each run is timed on silence that follows a second of programme
  *       and then, untimed, as much silence as is timed (the tail, in which a plug-in settles)
  *   -d  flush denormals on the processing thread, as some hosts do
+ *   -S  restore a saved state (a state or preset file as lilv writes and reads them) into each
+ *       instance before it is activated, as a host does when it opens a session
+ *   -R  times nothing, but runs the stereo audio of the file IN through the plug-in and writes
+ *       what comes out to OUT: both raw 32-bit floats, left and right interleaved, at RATE (for
+ *       measuring plug-ins that lilv's lv2apply cannot run, as it offers no options feature)
  *   NAME=VALUE sets an input control port of that symbol, or else a parameter the plug-in lists
  *   as patch:writable (by lv2:symbol, or the end of its URI after '#', '/' or ':'), sent as a
  *   patch:Set before the first block.
@@ -384,6 +389,9 @@ int main (int argc, char** argv)
     double rate = 48000.0, seconds = 10.0;
     uint32_t block = 512;
     int runs = 9, silence = 0, argument = 1;
+    const char* stateFile = NULL;
+    const char* renderIn = NULL;
+    const char* renderOut = NULL;
     for (; argument < argc && argv[argument][0] == '-'; ++argument)
     {
         const char* option = argv[argument];
@@ -400,11 +408,18 @@ int main (int argc, char** argv)
             seconds = parseNumber (argv[++argument], option);
         else if (strcmp (option, "-n") == 0 && hasValue)
             runs = (int) parseNumber (argv[++argument], option);
+        else if (strcmp (option, "-S") == 0 && hasValue)
+            stateFile = argv[++argument];
+        else if (strcmp (option, "-R") == 0 && argument + 2 < argc)
+        {
+            renderIn = argv[++argument];
+            renderOut = argv[++argument];
+        }
         else
             fail ("unknown option %s", option);
     }
     if (argument >= argc)
-        fail ("usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] URI [NAME=VALUE ...]");
+        fail ("usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] [-S STATE] [-R IN OUT] URI [NAME=VALUE ...]");
     if (rate < 1000.0 || block < 1 || block > 65536 || runs < 1 || seconds * rate < block)
         fail ("rate, block, seconds or runs out of range");
     const char* pluginUri = argv[argument++];
@@ -455,6 +470,10 @@ int main (int argc, char** argv)
             fail ("%s requires %s, which this host does not offer", pluginUri, feature);
     }
     lilv_nodes_free (required);
+
+    LilvState* state = NULL;
+    if (stateFile != NULL && (state = lilv_state_new_from_file (host.world, &map, NULL, stateFile)) == NULL)
+        fail ("no state in %s", stateFile);
 
     /* Control inputs start at their defaults (else the minimum, else 0). */
     float minimum[maxPorts], maximum[maxPorts], defaults[maxPorts];
@@ -513,16 +532,38 @@ int main (int argc, char** argv)
     if (host.numAudioIn == 0)
         fail ("%s has no audio input", pluginUri);
 
-    /* The material: the timed seconds, and a second of programme before them to settle in. */
+    /* The material: the timed seconds, and a second of programme before them to settle in; or
+     * the file to render, padded with silence to whole blocks. */
     const uint32_t settle = ((uint32_t) rate + block - 1) / block * block;
     const uint32_t timed = (uint32_t) (seconds * rate) / block * block;
-    const uint32_t frames = settle + timed;
+    uint32_t frames = settle + timed, rendered = 0;
+    float* interleaved = NULL;
+    if (renderIn != NULL)
+    {
+        FILE* file = fopen (renderIn, "rb");
+        if (file == NULL || fseek (file, 0, SEEK_END) != 0)
+            fail ("cannot read %s", renderIn);
+        const long bytes = ftell (file);
+        rewind (file);
+        if (bytes <= 0 || bytes % (2 * (long) sizeof (float)) != 0 || bytes > (1L << 31))
+            fail ("%s is not stereo 32-bit float audio", renderIn);
+        rendered = (uint32_t) (bytes / (2 * (long) sizeof (float)));
+        frames = (rendered + block - 1) / block * block;
+        interleaved = calloc ((size_t) frames * 2, sizeof (float));
+        if (interleaved == NULL || fread (interleaved, 2 * sizeof (float), rendered, file) != rendered)
+            fail ("cannot read %s", renderIn);
+        fclose (file);
+    }
     float* left = malloc (sizeof (float) * frames);
     float* right = malloc (sizeof (float) * frames);
     float* zeros = calloc (block, sizeof (float));
     if (left == NULL || right == NULL || zeros == NULL)
         fail ("out of memory");
-    makeProgramme (left, right, frames, rate);
+    if (interleaved != NULL)
+        for (uint32_t i = 0; i < frames; ++i)
+            left[i] = interleaved[2 * i], right[i] = interleaved[2 * i + 1];
+    else
+        makeProgramme (left, right, frames, rate);
     if (silence)
     {
         memset (left + settle, 0, sizeof (float) * timed);
@@ -560,9 +601,30 @@ int main (int argc, char** argv)
             }
             lilv_instance_connect_port (in->instance, i, buffer);
         }
+        if (state != NULL)
+            lilv_state_restore (state, in->instance, NULL, NULL, 0, features);
         lilv_instance_activate (in->instance);
         if (numParameters > 0)
             writePatchSets (in->controlEvents, &map, parameters, numParameters);
+    }
+
+    if (interleaved != NULL)
+    {
+        for (uint32_t position = 0; position < frames; position += block)
+        {
+            runBlock (&host, left, right, position);
+            for (uint32_t c = 0; c < 2; ++c)
+            {
+                const float* out = host.numInstances == 2 ? host.instances[c].audioOut[0]
+                                                          : host.instances[0].audioOut[host.instances[0].numAudioOut > 1 ? c : 0];
+                for (uint32_t i = 0; i < block; ++i)
+                    interleaved[2 * (position + i) + c] = out[i];
+            }
+        }
+        FILE* file = fopen (renderOut, "wb");
+        if (file == NULL || fwrite (interleaved, 2 * sizeof (float), rendered, file) != rendered || fclose (file) != 0)
+            fail ("cannot write %s", renderOut);
+        goto release;
     }
 
     /* Untimed: the parameters arrive and the ramps settle on a second of programme. */
@@ -604,13 +666,21 @@ int main (int argc, char** argv)
     }
     const double outputDb = energy > 0.0 ? 10.0 * log10 (energy / outputs) : -INFINITY;
 
+    /* The latency the plug-in reports, where it has a port for it: the factor a restored state
+     * chose shows here. */
+    char latency[48] = "";
+    if (lilv_plugin_has_latency (host.plugin))
+        snprintf (latency, sizeof latency, ", latency %g", host.instances[0].controls[lilv_plugin_get_latency_port_index (host.plugin)]);
+
     const double audioSeconds = (double) timed / rate;
-    printf ("%-45s %6.0f Hz %5u %-10s median %7.3f  best %7.3f  ms per s  (%d x %g s; output %.1f dBFS RMS%s)\n",
+    printf ("%-45s %6.0f Hz %5u %-10s median %7.3f  best %7.3f  ms per s  (%d x %g s; output %.1f dBFS RMS%s%s)\n",
             pluginUri, rate, block, silence ? "silence" : "programme", 1000.0 * times[(runs - 1) / 2] / audioSeconds,
-            1000.0 * times[0] / audioSeconds, runs, audioSeconds, outputDb, host.numInstances == 2 ? ", two mono instances" : "");
+            1000.0 * times[0] / audioSeconds, runs, audioSeconds, outputDb, latency, host.numInstances == 2 ? ", two mono instances" : "");
     if (! finite)
         fail ("the output was not finite");
+    free (times);
 
+release:
     for (int k = 0; k < host.numInstances; ++k)
     {
         Instance* in = &host.instances[k];
@@ -625,10 +695,12 @@ int main (int argc, char** argv)
     }
     for (uint32_t i = 0; i < uridCount; ++i)
         free (uridNames[i]);
-    free (times);
+    free (interleaved);
     free (zeros);
     free (right);
     free (left);
+    if (state != NULL)
+        lilv_state_free (state);
     lilv_nodes_free (writable);
     lilv_node_free (writableKey);
     lilv_node_free (pluginNode);
