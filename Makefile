@@ -125,12 +125,14 @@ screenshot: build
 	    status=$$?; rm -rf $$home; exit $$status
 	@echo "Wrote docs/editor.png and docs/editor-150.png"
 
-# What every factory preset does, and the aliasing beside Calf's LV2 saturators: docs/presets.md
-# and its pictures, measured through the build's zephin-render (and lv2apply).
-charts: configure
+# What every factory preset does, and the aliasing at each oversampling factor beside Calf's and
+# ZamAudio's LV2 saturators: docs/presets.md and its pictures, measured through the build's
+# zephin-render (and lv2apply, and bench's LV2 host); docs/quality.png puts that aliasing against
+# the CPU figures that bench/lv2-side-by-side.sh wrote into docs/cpu-side-by-side.tsv.
+charts: build-tests
 	@$(DEPS) charts
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-render
-	@$(PYTHON) tools/charts/preset_charts.py $(BUILD_DIR)/tools/render/zephin-render resources/presets docs
+	@$(PYTHON) tools/charts/preset_charts.py $(BUILD_DIR)/tools/render/zephin-render $(BUILD_DIR)/bench/zephin-lv2-cpu \
+	    resources/presets docs
 
 bench: build-tests
 	@$(DEPS) charts

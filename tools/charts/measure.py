@@ -2,7 +2,8 @@
 
 ZEPHIN is measured through zephin-render, the renderer that users run and that the Ardour session
 test holds to a DAW bounce, so the charts show what a render gives and need no measuring code of
-their own in C++. Other LV2 plug-ins go through lilv's lv2apply.
+their own in C++. Other LV2 plug-ins go through lilv's lv2apply, or this project's LV2 host
+where lv2apply cannot run them.
 
 Every test signal starts with LEAD_IN seconds of silence that are never analysed, so the
 measurements do not depend on how an instance's parameter glides start. Tones sit on whole
@@ -77,9 +78,12 @@ def _run(command, signal, channels):
     return output[:len(signal), 0]
 
 
-def zephin(program, preset=None, settings=None):
-    """A renderer: mono signal in, ZEPHIN's mono output out, lined up sample for sample."""
+def zephin(program, preset=None, settings=None, oversampling=None):
+    """A renderer: mono signal in, ZEPHIN's mono output out, lined up sample for sample; at the
+    renderer's default factor (the instance's, 4x) unless oversampling names one."""
     arguments = [program, "--quiet", "--bits", "32"]
+    if oversampling:
+        arguments += ["--oversampling", str(oversampling)]
     if preset:
         arguments += ["--preset", preset]
     for parameter, value in (settings or {}).items():
@@ -93,6 +97,22 @@ def lv2(uri, controls):
     for symbol, value in controls.items():
         arguments += ["-c", symbol, str(value)]
     return lambda signal: _run(lambda source, target: arguments + ["-i", source, "-o", target, uri], signal, 2)
+
+
+def lv2_through_our_host(host, uri, controls):
+    """A renderer through this project's LV2 host (zephin-lv2-cpu -R), for plug-ins that lv2apply
+    cannot run; the mono signal feeds both channels (a mono plug-in runs as two instances)."""
+    def render(signal):
+        with tempfile.TemporaryDirectory() as folder:
+            source, target = os.path.join(folder, "in.f32"), os.path.join(folder, "out.f32")
+            np.repeat(signal[:, None], 2, axis=1).astype("<f4").tofile(source)
+            settings = [f"{symbol}={value}" for symbol, value in controls.items()]
+            subprocess.run([host, "-r", str(RATE), "-R", source, target, uri] + settings, check=True, stdout=subprocess.DEVNULL)
+            output = np.fromfile(target, "<f4").reshape(-1, 2)
+        if len(output) < len(signal):
+            raise RuntimeError(f"{host} returned {len(output)} frames for {len(signal)}")
+        return output[:len(signal), 0].astype(np.float64)
+    return render
 
 
 def stepped_tones(steps):
