@@ -1,6 +1,8 @@
 """The measurements that draw docs/presets.md agree with what the sound tests know.
 
-Usage: chart_measurements_test.py ZEPHIN_RENDER
+Usage: chart_measurements_test.py ZEPHIN_RENDER [LV2_HOST LV2_BUNDLES] [TEST ...]
+(the LV2 host's case runs where it is given: bench's zephin-lv2-cpu and the folder of the build's
+LV2 bundle)
 """
 
 import math
@@ -13,7 +15,8 @@ import numpy as np
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "charts"))
 import measure  # noqa: E402
 
-RENDER = None  # from the command line
+RENDER = LV2_HOST = None  # from the command line
+LV2_URI = "https://quorrel.com/plugins/zephin"
 
 HEAT_SCALE_DB = 20.0 * math.log10(0.96)
 
@@ -46,6 +49,22 @@ class ThroughTheRenderer(unittest.TestCase):
             self.assertAlmostEqual(output, level + HEAT_SCALE_DB, delta=0.02)
 
 
+class ThroughOurLv2Host(unittest.TestCase):
+    # The LV2 build rendered by the host that measures ZamTube: what the renderer gives.
+    @classmethod
+    def setUpClass(cls):
+        if LV2_HOST is None:
+            raise unittest.SkipTest("no LV2 host given")
+
+    def test_renders_as_the_renderer_does(self):
+        for settings in ({}, {"mainID": 60, "clipDrive1ID": 12}):
+            with self.subTest(settings=settings):
+                ours = measure.frequency_response(measure.lv2_through_our_host(LV2_HOST, LV2_URI, settings), -12, [1000, 8000])
+                renderer = measure.frequency_response(measure.zephin(RENDER, settings=settings), -12, [1000, 8000])
+                for a, b in zip(ours, renderer):
+                    self.assertAlmostEqual(a, b, delta=0.01)
+
+
 class AliasedEnergy(unittest.TestCase):
     @staticmethod
     def made_up_output(tone, stray_db):
@@ -68,4 +87,7 @@ class AliasedEnergy(unittest.TestCase):
 
 if __name__ == "__main__":
     RENDER = sys.argv.pop(1)
+    if len(sys.argv) > 2 and os.path.isfile(sys.argv[1]):
+        LV2_HOST = sys.argv.pop(1)
+        os.environ["LV2_PATH"] = os.path.abspath(sys.argv.pop(1))
     unittest.main()
