@@ -1,7 +1,8 @@
 // Debian 12's Ardour 7, headless, runs ZEPHIN from the build tree in each format: a session is
 // built and saved through Ardour's Lua interpreter, reloaded, and bounced with Ardour's
 // command-line exporter. The bounces are held to zephin-render's output at the same settings and,
-// with the host's bypass switched on, to the input.
+// with the host's bypass switched on, to the input; with the offline oversampling chosen in the
+// saved session, to the renderer's output at that factor.
 #include "Alignment.h"
 #include "ChildProcesses.h"
 #include "ProcessorHelpers.h"
@@ -131,7 +132,7 @@ void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioB
 // Ardour keeps a VST3's state in a preset file's layout: "VST3", a version, the class id as 32
 // characters and the offset of a chunk list; the chunks; then the list, "List" and a count, and
 // for each chunk its id, offset and size. The component's own state is the chunk "Comp".
-juce::MemoryBlock withSettingsInVst3Chunks (const juce::MemoryBlock& stored, const juce::NamedValueSet& settings)
+juce::MemoryBlock withSettingsInVst3Chunks (const juce::MemoryBlock& stored, const juce::NamedValueSet& changes)
 {
     constexpr size_t headerSize = 4 + 4 + 32 + 8;
     juce::MemoryInputStream input (stored, false);
@@ -160,7 +161,7 @@ juce::MemoryBlock withSettingsInVst3Chunks (const juce::MemoryBlock& stored, con
         if (offset < 0 || size < 0 || (size_t) (offset + size) > stored.getSize())
             return {};
         juce::MemoryBlock data (static_cast<const char*> (stored.getData()) + offset, (size_t) size);
-        chunks.push_back ({ juce::String (id, 4), juce::String (id, 4) == "Comp" ? zephintest::withSettings (data, settings) : data });
+        chunks.push_back ({ juce::String (id, 4), juce::String (id, 4) == "Comp" ? zephintest::withSettings (data, changes) : data });
     }
 
     juce::MemoryOutputStream changed;
@@ -204,8 +205,8 @@ testing::AssertionResult changeBase64Between (const juce::File& file, const juce
         return testing::AssertionFailure() << "not one \"" << opening << "\" in " << file.getFullPathName();
     const auto from = start + opening.length();
     const auto to = text.indexOf (from, closing);
-    const auto changed = change (fromBase64 (text.substring (from, to)));
-    if (to < 0 || changed.isEmpty())
+    const auto changed = to < 0 ? juce::MemoryBlock {} : change (fromBase64 (text.substring (from, to)));
+    if (changed.isEmpty())
         return testing::AssertionFailure() << "no state after \"" << opening << "\" in " << file.getFullPathName();
     if (! file.replaceWithText (text.substring (0, from) + juce::Base64::toBase64 (changed.getData(), changed.getSize()) + text.substring (to)))
         return testing::AssertionFailure() << "could not write " << file.getFullPathName();
@@ -215,12 +216,12 @@ testing::AssertionResult changeBase64Between (const juce::File& file, const juce
 // Changes settings of the ZEPHIN instance in a saved snapshot of a session, where Ardour keeps
 // its state: a VST3's in the snapshot itself, an LV2's in a state folder the snapshot names.
 testing::AssertionResult changeSettingsInSession (const juce::File& session, const juce::String& snapshot, const Format& format,
-                                                 const juce::NamedValueSet& settings)
+                                                 const juce::NamedValueSet& changes)
 {
     const auto snapshotFile = session.getChildFile (snapshot + ".ardour");
     if (format.isVst3)
         return changeBase64Between (snapshotFile, "<chunk>", "</chunk>",
-                                    [&] (const juce::MemoryBlock& stored) { return withSettingsInVst3Chunks (stored, settings); });
+                                    [&] (const juce::MemoryBlock& stored) { return withSettingsInVst3Chunks (stored, changes); });
 
     const auto xml = juce::XmlDocument::parse (snapshotFile);
     const juce::XmlElement* lv2 = nullptr;
@@ -234,7 +235,7 @@ testing::AssertionResult changeSettingsInSession (const juce::File& session, con
         return testing::AssertionFailure() << "no LV2 processor in " << snapshotFile.getFullPathName();
     const auto state = session.getChildFile ("plugins").getChildFile (processorId).getChildFile (lv2->getStringAttribute ("state-dir")).getChildFile ("state.ttl");
     return changeBase64Between (state, "#state> \"\"\"", "\"\"\"^^xsd:base64Binary",
-                                [&] (const juce::MemoryBlock& stored) { return zephintest::withSettings (stored, settings); });
+                                [&] (const juce::MemoryBlock& stored) { return zephintest::withSettings (stored, changes); });
 }
 
 struct Ardour : ::testing::TestWithParam<Format>
