@@ -422,6 +422,8 @@ int main (int argc, char** argv)
         fail ("usage: zephin-lv2-cpu [-r RATE] [-b BLOCK] [-s SECONDS] [-n RUNS] [-z] [-d] [-S STATE] [-R IN OUT] URI [NAME=VALUE ...]");
     if (rate < 1000.0 || block < 1 || block > 65536 || runs < 1 || seconds * rate < block)
         fail ("rate, block, seconds or runs out of range");
+    if (renderIn != NULL && silence)
+        fail ("-R renders its file as it is; -z does not go with it");
     const char* pluginUri = argv[argument++];
 
     Host host = { 0 };

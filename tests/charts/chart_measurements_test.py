@@ -1,8 +1,8 @@
 """The measurements that draw docs/presets.md agree with what the sound tests know.
 
-Usage: chart_measurements_test.py ZEPHIN_RENDER [LV2_HOST LV2_BUNDLES] [TEST ...]
-(the LV2 host's case runs where it is given: bench's zephin-lv2-cpu and the folder of the build's
-LV2 bundle)
+Usage: chart_measurements_test.py ZEPHIN_RENDER [LV2_HOST LV2_BUNDLES LV2_URI] [TEST ...]
+(the LV2 host's case runs where it is given: bench's zephin-lv2-cpu, the folder of the build's
+LV2 bundle and the plug-in's URI)
 """
 
 import math
@@ -15,8 +15,7 @@ import numpy as np
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "charts"))
 import measure  # noqa: E402
 
-RENDER = LV2_HOST = None  # from the command line
-LV2_URI = "https://quorrel.com/plugins/zephin"
+RENDER = LV2_HOST = LV2_URI = None  # from the command line
 
 HEAT_SCALE_DB = 20.0 * math.log10(0.96)
 
@@ -87,7 +86,8 @@ class AliasedEnergy(unittest.TestCase):
 
 if __name__ == "__main__":
     RENDER = sys.argv.pop(1)
-    if len(sys.argv) > 2 and os.path.isfile(sys.argv[1]):
+    if len(sys.argv) > 3 and os.path.isfile(sys.argv[1]):
         LV2_HOST = sys.argv.pop(1)
         os.environ["LV2_PATH"] = os.path.abspath(sys.argv.pop(1))
+        LV2_URI = sys.argv.pop(1)
     unittest.main()

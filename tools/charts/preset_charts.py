@@ -38,10 +38,15 @@ PLAYING_FACTORS = (1, 2, 4, 8)
 FACTORS = PLAYING_FACTORS + (16,)
 DEFAULT_FACTOR = 4
 ZEPHIN_SETTINGS = ((HOT_PRESET, {"preset": HOT_PRESET}), ("every control full", {"settings": FULL}))
-# The peers as measured for aliasing, and their cases in the side-by-side CPU table.
-PEERS = (("Calf Saturator, Saturation 10", "Saturator"),
-         ("Calf Tape Simulator, noise and mechanics off", "TapeSimulator"),
-         ("ZamTube, Tube Drive 11", "ZamTube"))
+# The peers: their labels, their cases in the side-by-side CPU table, and their renderers for the
+# aliasing (given bench's LV2 host). Calf Tape Simulator's tape noise and wow and flutter are
+# switched off: they are not aliasing.
+PEERS = (("Calf Saturator, Saturation 10", "Saturator",
+          lambda lv2_host: measure.lv2(CALF + "Saturator", {"drive": 10})),
+         ("Calf Tape Simulator, noise and mechanics off", "TapeSimulator",
+          lambda lv2_host: measure.lv2(CALF + "TapeSimulator", {"noise": 0, "mechanical": 0})),
+         ("ZamTube, Tube Drive 11", "ZamTube",
+          lambda lv2_host: measure.lv2_through_our_host(lv2_host, "urn:zamaudio:ZamTube", {"tubedrive": 11})))
 CPU_CASE = "48000/512/programme"
 CPU_TICKS = (0.5, 1, 2, 5, 10, 20, 50, 100)
 
@@ -91,8 +96,6 @@ FREQUENCY_TICKS = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000]
 
 def frequency_axis(axis, top):
     axis.set_xscale("log")
-    axis.set_xticks(CPU_TICKS, [f"{t:g}" for t in CPU_TICKS])
-    axis.minorticks_off()
     axis.set_xlim(20, top)
     axis.set_xticks(FREQUENCY_TICKS, [f"{f // 1000}k" if f >= 1000 else str(f) for f in FREQUENCY_TICKS])
     axis.set_xticks([], minor=True)
@@ -140,12 +143,7 @@ def measure_aliasing(program, lv2_host):
     the peers."""
     devices = [(zephin_label(setting, factor), measure.zephin(program, oversampling=factor, **arguments))
                for setting, arguments in ZEPHIN_SETTINGS for factor in FACTORS]
-    devices += [
-        (PEERS[0][0], measure.lv2(CALF + "Saturator", {"drive": 10})),
-        # Its tape noise and wow and flutter are switched off: they are not aliasing.
-        (PEERS[1][0], measure.lv2(CALF + "TapeSimulator", {"noise": 0, "mechanical": 0})),
-        (PEERS[2][0], measure.lv2_through_our_host(lv2_host, "urn:zamaudio:ZamTube", {"tubedrive": 11})),
-    ]
+    devices += [(label, renderer(lv2_host)) for label, _, renderer in PEERS]
     return [(label, [measure.aliased_energy_db(render, f, ALIAS_LEVEL) for f in ALIAS_TONES])
             for label, render in devices]
 
@@ -165,7 +163,7 @@ def quality_points(aliasing, cpu):
     lines = {setting: [(factor, cpu[f"ZEPHIN-{factor}x/{CPU_CASE}"], worst[zephin_label(setting, factor)])
                        for factor in PLAYING_FACTORS]
              for setting, _ in ZEPHIN_SETTINGS}
-    peers = [(label, cpu[f"{case}/{CPU_CASE}"], worst[label]) for label, case in PEERS]
+    peers = [(label, cpu[f"{case}/{CPU_CASE}"], worst[label]) for label, case, _ in PEERS]
     return lines, peers
 
 
