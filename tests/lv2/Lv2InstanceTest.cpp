@@ -2,9 +2,11 @@
 // host's buffers in any arrangement, and the bundle's description.
 #include <gtest/gtest.h>
 
+#include "Desktop.h"
 #include "Lv2Features.h"
 #include "ProgrammeMaterial.h"
 #include "lv2/BundleDescription.h"
+#include "lv2/Lv2Editor.h"
 #include "lv2/Lv2Instance.h"
 #include "plugin/ParameterIds.h"
 
@@ -255,17 +257,50 @@ TEST_F (Lv2InstanceTest, AnySharingOfBuffersBetweenInputsAndOutputsGivesTheSameO
 }
 
 // While no editor is open nothing of the host's runs JUCE's messages: the module's own thread
-// does, so that none wait. An hour of JUCE's timer thread's posts, at once, all run.
-TEST_F (Lv2InstanceTest, MessagesRunWhileNoEditorIsOpen)
+// does, so that none wait, before the first editor and again once it is closed. While one is open
+// the host's idle calls run them, on the host's UI thread (here this one).
+TEST_F (Lv2InstanceTest, MessagesRunWhileNoEditorIsOpenBeforeAndAfterOne)
 {
-    constexpr int anHourOfTimerPosts = 3600 * 1000 / 300;
-    const auto ran = std::make_shared<std::atomic<int>> (0); // outlives a failed wait
-    for (int i = 0; i < anHourOfTimerPosts; ++i)
-        juce::MessageManager::callAsync ([ran] { ++*ran; });
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (ran->load() < anHourOfTimerPosts && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (5);
-    EXPECT_EQ (ran->load(), anHourOfTimerPosts);
+    const auto uiThread = juce::Thread::getCurrentThreadId();
+    struct Ran
+    {
+        std::atomic<int> anywhere { 0 }, onTheUiThread { 0 };
+    };
+    const auto post = [uiThread] (int count)
+    {
+        const auto ran = std::make_shared<Ran>(); // outlives a failed wait
+        for (int i = 0; i < count; ++i)
+            juce::MessageManager::callAsync ([ran, uiThread]
+            {
+                ran->onTheUiThread += juce::Thread::getCurrentThreadId() == uiThread ? 1 : 0;
+                ++ran->anywhere;
+            });
+        return ran;
+    };
+    // An hour of JUCE's timer thread's posts, at once: all run, none on the UI thread.
+    const auto anHourRunWithoutTheUi = [&]
+    {
+        constexpr int anHourOfTimerPosts = 3600 * 1000 / 300;
+        const auto ran = post (anHourOfTimerPosts);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (ran->anywhere.load() < anHourOfTimerPosts && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        EXPECT_EQ (ran->anywhere.load(), anHourOfTimerPosts);
+        EXPECT_EQ (ran->onTheUiThread.load(), 0);
+    };
+
+    anHourRunWithoutTheUi();
+    {
+        ignoreXErrors();
+        auto editor = Editor::open (*instance, nullptr, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
+                                    nullptr, nullptr, nullptr);
+        ASSERT_NE (editor, nullptr);
+        const auto ran = post (1);
+        for (int idle = 0; idle < 100 && ran->anywhere.load() == 0; ++idle)
+            editor->idle();
+        EXPECT_EQ (ran->onTheUiThread.load(), 1);
+    }
+    anHourRunWithoutTheUi();
 }
 
 // A free-wheeling host (an export) gets the instance's offline oversampling: at 8x or 16x another
