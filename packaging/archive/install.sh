@@ -12,8 +12,13 @@ usage() {
     echo "  --system     install for every account, under /usr/local (run it as root)"
     echo "  --uninstall  remove what an earlier install.sh (with the same --system) installed"
 }
+# Prints its arguments as they are: the shell's echo would read a backslash in a path (a home
+# named with one) as an escape.
+say() {
+    printf '%s\n' "$*"
+}
 fail() {
-    echo "install.sh: $*" >&2
+    say "install.sh: $*" >&2
     exit 1
 }
 
@@ -139,8 +144,8 @@ EOF
         echo "  each account's app settings (~/.config/ZEPHIN.settings) and presets (Lumbrel/ZEPHIN"
         echo "  in its documents folder, usually ~/Documents/Lumbrel/ZEPHIN)"
     else
-        echo "  app settings   $home/.config/ZEPHIN.settings"
-        echo "  presets        $home/Documents/Lumbrel/ZEPHIN (Lumbrel/ZEPHIN in your documents folder)"
+        say "  app settings   $home/.config/ZEPHIN.settings"
+        say "  presets        $home/Documents/Lumbrel/ZEPHIN (Lumbrel/ZEPHIN in your documents folder)"
     fi
     exit 0
 fi
@@ -225,10 +230,10 @@ swap() {
 }
 drop_old() {
     ! listed "$replaced" "$2/$3" || rm -rf "$2/.$3.old" \
-        || echo "install.sh: could not remove the earlier copy $2/.$3.old" >&2
+        || say "install.sh: could not remove the earlier copy $2/.$3.old" >&2
 }
 record_line() {
-    echo "f $2/$3"
+    say "f $2/$3"
 }
 
 each_item stage
@@ -237,7 +242,7 @@ rm -f "$share/zephin/.installed.new"
 {
     printf '%s%s' "$recorded_folders" "$created" | LC_ALL=C sort -u | sed 's/^/d /'
     each_item record_line
-    echo "f $record"
+    say "f $record"
 } > "$share/zephin/.installed.new"
 each_item swap
 mv -f "$share/zephin/.installed.new" "$record"
@@ -245,19 +250,19 @@ committed=yes
 each_item drop_old
 
 echo "ZEPHIN is installed:"
-echo "  VST3 plug-in   $vst3/ZEPHIN.vst3"
-echo "  LV2 plug-in    $lv2/ZEPHIN.lv2"
-echo "  app            $bin/zephin"
-echo "  renderer       $bin/zephin-render (man zephin-render)"
+say "  VST3 plug-in   $vst3/ZEPHIN.vst3"
+say "  LV2 plug-in    $lv2/ZEPHIN.lv2"
+say "  app            $bin/zephin"
+say "  renderer       $bin/zephin-render (man zephin-render)"
 if [ $system = no ]; then
     case :${PATH:-}: in
     *:"$bin":* | *:"$bin/":*) ;;
     *)
-        echo "$bin is not on your PATH, so the shell does not find zephin and zephin-render by"
+        say "$bin is not on your PATH, so the shell does not find zephin and zephin-render by"
         echo "name. To add it, put this line at the end of ~/.profile and log in again:"
         echo "  export PATH=\"\$HOME/.local/bin:\$PATH\""
         ;;
     esac
 fi
-echo "The editors and the app need X11's client libraries and a graphical session, the app ALSA or JACK: see $here/README."
-echo "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && echo '--system ')--uninstall"
+say "The editors and the app need X11's client libraries and a graphical session, the app ALSA or JACK: see $here/README."
+say "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && echo '--system ')--uninstall"

@@ -183,13 +183,19 @@ archive)
     # Every path under $1 with what its files hold.
     contents() { (cd "$1" && find . -type f -exec md5sum {} + && find .) | sort; }
 
-    spaced_home() {
-        fresh_home "/home/a b|c&d"
+    # A home of any name: the install works there, its desktop entry's Exec line names the app
+    # there as the key's rules ask (inside the quotes ", `, $ and \ take a backslash and % doubles;
+    # then the value's own escaping doubles every backslash), and --uninstall leaves nothing.
+    odd_home() {  # $1 = the home, $2 = the Exec line its desktop entry must have
+        fresh_home "$1"
         as_user "$installer" > /dev/null
-        grep -qFx "Exec=\"$home/.local/bin/zephin\"" "$home/.local/share/applications/zephin.desktop"
+        grep -qFx "$2" "$home/.local/share/applications/zephin.desktop"
         as_user "$installer --uninstall" > /dev/null
         [ -z "$(ls -A "$home")" ]
     }
+    spaced_home() { odd_home "/home/a b|c&d" 'Exec="/home/a b|c&d/.local/bin/zephin"'; }
+    # A backslash before a letter that echo reads as an escape, too ("\b").
+    quoting_home() { odd_home '/home/q"u$o`t%e\back' 'Exec="/home/q\\"u\\$o\\`t%%e\\\\back/.local/bin/zephin"'; }
     system_under_umask_077() {
         (umask 077 && "$installer" --system > /dev/null)
         closed=$(find /usr/local \( -type d ! -perm -o=rx -o -type f ! -perm -o=r \) -print)
@@ -242,6 +248,29 @@ archive)
         as_user "$installer --uninstall" > /dev/null
         [ -z "$(ls -A "$home")" ]
     }
+    # The failure comes after part of the new copy is renamed into place: the rename of the
+    # last-but-one file (mv, as install.sh calls it, refuses that one rename). A newer copy, so
+    # that any of it left in place shows.
+    failed_swap() {
+        fresh_home /home/swap
+        as_user "$installer" > /dev/null
+        before=$(contents "$home")
+        as_user "rm -rf /tmp/newer /tmp/refusing && cp -R $(dirname "$installer") /tmp/newer && mkdir /tmp/refusing \
+            && echo newer > /tmp/newer/ZEPHIN.vst3/Contents/newer && echo '# newer' >> /tmp/newer/share/zephin.desktop"
+        cat > /tmp/refusing/mv << 'MV'
+#!/bin/sh
+case " $* " in
+*"/.zephin-render.1.gz.new "*"/man1/zephin-render.1.gz ") touch /tmp/refusing/refused; echo "mv: refused" >&2; exit 1 ;;
+esac
+exec /bin/mv "$@"
+MV
+        chmod 755 /tmp/refusing/mv
+        chown -R 1000:1000 /tmp/refusing
+        refused as_user "PATH=/tmp/refusing:\$PATH /tmp/newer/install.sh"
+        [ -e /tmp/refusing/refused ] && [ "$(contents "$home")" = "$before" ]
+        as_user "$installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
     # One case a line: the function that sets it up and checks it, what it checks, what its
     # failure means. Each runs with -e in a subshell of its own, so any step failing fails it.
     while IFS='|' read -r case checks failure; do
@@ -253,6 +282,7 @@ archive)
         [ $held = 0 ] || fail "$failure"
     done << 'CASES'
 spaced_home|a home whose name has a space, a bar and an ampersand|install.sh failed in the home "/home/a b|c&d", its desktop entry does not run the app there, or --uninstall left files
+quoting_home|a home whose name has the characters that the desktop entry's Exec key escapes|install.sh failed in a home whose name has " $ ` % and a backslash, its desktop entry's Exec line does not name the app there, or --uninstall left files
 system_under_umask_077|--system under umask 077: other accounts can read and run what it installed|after --system under umask 077, other accounts could not read or run all it installed
 planted_link .lv2 /tmp/planted|a link planted as ~/.lv2 is not written through|install.sh wrote through a link planted as ~/.lv2
 planted_link .local/share/applications/zephin.desktop /tmp/planted/kept|a link planted as the desktop entry is not written through|install.sh wrote through a link planted as its desktop entry
@@ -260,6 +290,7 @@ tampered_record|--uninstall of a record with a line naming a path outside refuse
 root_without_system|root without --system (as under sudo -E) is refused and changes nothing|root without --system was not refused, or changed the home
 failed_upgrade|an upgrade that fails half-way, on an unreadable file of the new copy, leaves the old install|a failed upgrade did not leave the earlier install whole and recorded
 interrupted_uninstall|--uninstall stopped by a read-only folder, then again: nothing is left|a second --uninstall after an interrupted one did not finish
+failed_swap|an upgrade that fails after part of the new copy is in place puts the old one back|an upgrade that failed while renaming the new copy into place did not leave the earlier install whole and recorded
 CASES
     ;;
 *)
