@@ -6,16 +6,16 @@ set -eu
 # Whatever the caller's umask, other accounts' hosts must be able to read what --system installs.
 umask 022
 
-usage() {
-    echo "Usage: install.sh [--system] [--uninstall]"
-    echo "  (no option)  install for you: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share"
-    echo "  --system     install for every account, under /usr/local (run it as root)"
-    echo "  --uninstall  remove what an earlier install.sh (with the same --system) installed"
-}
-# Prints its arguments as they are: the shell's echo would read a backslash in a path (a home
-# named with one) as an escape.
+# Everything this script prints goes through say, which prints its arguments as they are: the
+# shell's echo would read a backslash in a path (a home named with one) as an escape.
 say() {
     printf '%s\n' "$*"
+}
+usage() {
+    say "Usage: install.sh [--system] [--uninstall]"
+    say "  (no option)  install for you: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share"
+    say "  --system     install for every account, under /usr/local (run it as root)"
+    say "  --uninstall  remove what an earlier install.sh (with the same --system) installed"
 }
 fail() {
     say "install.sh: $*" >&2
@@ -139,10 +139,10 @@ EOF
     [ -z "$left" ] || fail "could not remove:$nl$left""Run install.sh --uninstall again once they can be removed."
     rm -f "$record"
     remove_recorded_folders "$recorded_folders"
-    echo "ZEPHIN was removed. Left in place, as they are yours:"
+    say "ZEPHIN was removed. Left in place, as they are yours:"
     if [ $system = yes ]; then
-        echo "  each account's app settings (~/.config/ZEPHIN.settings) and presets (Lumbrel/ZEPHIN"
-        echo "  in its documents folder, usually ~/Documents/Lumbrel/ZEPHIN)"
+        say "  each account's app settings (~/.config/ZEPHIN.settings) and presets (Lumbrel/ZEPHIN"
+        say "  in its documents folder, usually ~/Documents/Lumbrel/ZEPHIN)"
     else
         say "  app settings   $home/.config/ZEPHIN.settings"
         say "  presets        $home/Documents/Lumbrel/ZEPHIN (Lumbrel/ZEPHIN in your documents folder)"
@@ -249,7 +249,7 @@ mv -f "$share/zephin/.installed.new" "$record"
 committed=yes
 each_item drop_old
 
-echo "ZEPHIN is installed:"
+say "ZEPHIN is installed:"
 say "  VST3 plug-in   $vst3/ZEPHIN.vst3"
 say "  LV2 plug-in    $lv2/ZEPHIN.lv2"
 say "  app            $bin/zephin"
@@ -259,10 +259,10 @@ if [ $system = no ]; then
     *:"$bin":* | *:"$bin/":*) ;;
     *)
         say "$bin is not on your PATH, so the shell does not find zephin and zephin-render by"
-        echo "name. To add it, put this line at the end of ~/.profile and log in again:"
-        echo "  export PATH=\"\$HOME/.local/bin:\$PATH\""
+        say "name. To add it, put this line at the end of ~/.profile and log in again:"
+        say "  export PATH=\"\$HOME/.local/bin:\$PATH\""
         ;;
     esac
 fi
 say "The editors and the app need X11's client libraries and a graphical session, the app ALSA or JACK: see $here/README."
-say "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && echo '--system ')--uninstall"
+say "Rescan plug-ins in your host. To remove it: $0 $([ $system = yes ] && say '--system ')--uninstall"
