@@ -117,7 +117,7 @@ void Instance::run (uint32_t numSamples) noexcept
     // which the reported latency covers as well.
     processor->setNonRealtime (freeWheeling != nullptr && *freeWheeling > 0.5f);
     if (latency != nullptr)
-        *latency = (float) processor->getLatencySamples();
+        *latency = (float) processor->getRunningLatency();
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         if (inputs[c] == nullptr || outputs[c] == nullptr)

@@ -8,6 +8,12 @@ const juce::Identifier OversamplingChoice::offlineProperty { "offlineOversamplin
 namespace
 {
 template <size_t size>
+bool holds (const std::array<int, size>& choices, juce::int64 value)
+{
+    return std::find (choices.begin(), choices.end(), value) != choices.end();
+}
+
+template <size_t size>
 int choiceOrDefault (const juce::var& stored, const std::array<int, size>& choices, int fallback)
 {
     // A whole number, or its digits as text (as an XML copy of the node gives them back); a
@@ -19,7 +25,7 @@ int choiceOrDefault (const juce::var& stored, const std::array<int, size>& choic
         value = text.getLargeIntValue();
     else
         return fallback;
-    return std::find (choices.begin(), choices.end(), value) != choices.end() ? (int) value : fallback;
+    return holds (choices, value) ? (int) value : fallback;
 }
 } // namespace
 
@@ -28,4 +34,34 @@ OversamplingChoice OversamplingChoice::readFrom (const juce::ValueTree& settings
     const OversamplingChoice defaults;
     return { choiceOrDefault (settings.getProperty (playingProperty), playingFactors, defaults.playing),
              choiceOrDefault (settings.getProperty (offlineProperty), offlineFactors, defaults.offline) };
+}
+
+bool OversamplingChoice::isOffered() const noexcept
+{
+    return holds (playingFactors, playing) && holds (offlineFactors, offline);
+}
+
+std::optional<OversamplingChoice> OversamplingChoice::forOfflineRender (int factor)
+{
+    if (holds (playingFactors, factor))
+        return OversamplingChoice { factor, sameAsPlaying };
+    if (factor != sameAsPlaying && holds (offlineFactors, factor))
+        return OversamplingChoice { OversamplingChoice {}.playing, factor };
+    return std::nullopt;
+}
+
+juce::String OversamplingChoice::describeOfflineRenderFactors()
+{
+    juce::Array<int> factors;
+    for (const auto factor : playingFactors)
+        factors.addIfNotAlreadyThere (factor);
+    for (const auto factor : offlineFactors)
+        if (factor != sameAsPlaying)
+            factors.addIfNotAlreadyThere (factor);
+    factors.sort();
+
+    juce::String words;
+    for (int i = 0; i < factors.size(); ++i)
+        words << (i == 0 ? "" : i == factors.size() - 1 ? " or " : ", ") << factors[i];
+    return words;
 }

@@ -15,6 +15,9 @@ const juce::Identifier settingType { "Parameter" };
 const juce::Identifier settingId { "id" };
 const juce::Identifier valueProperty { "value" };
 
+// The latency reported before a host first prepares is the one at this rate.
+constexpr double usualSampleRate = 48000.0;
+
 // JUCE 7's VST3 wrapper publishes a one-entry program list, and VST3 hosts reject a program
 // without a name.
 const juce::String defaultProgramName { "Default" };
@@ -50,12 +53,13 @@ PluginProcessor::PluginProcessor()
 {
     parameterPointers = std::make_unique<ParameterPointers> (treeState);
     variableTree.addListener (this);
+    // For a host that asks before preparing; the usual rate gives what preparing at any does.
+    setLatencySamples (ToneSetup::latencyFor (runningChoice, usualSampleRate));
 }
 
 PluginProcessor::~PluginProcessor()
 {
     variableTree.removeListener (this);
-    delete switchingTo;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
@@ -86,7 +90,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 {
     // Outside the lock: a host may answer a latency change by preparing again at once.
     if (prepareSetup (sampleRate, maximumExpectedSamplesPerBlock))
-        setLatencySamples (setup->getLatency());
+        setLatencySamples (setups.getRunningLatency());
 }
 
 bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -103,25 +107,19 @@ bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSample
 
     // Whatever was on its way to the audio is dropped: the setup is readied here, in place, for
     // the choice that the last change made (prepareToPlay runs while no block is processed).
-    handover.clear();
-    delete std::exchange (switchingTo, nullptr);
-    switchGain.reset (sampleRate, 0.005);
-    switchGain.setCurrentAndTargetValue (1.0f);
-    if (setup == nullptr)
-        setup = std::make_unique<ToneSetup>();
-    setup->prepare (runningChoice, sampleRate, preparedBlockSize, preparedChannels, *parameterPointers, false);
+    setups.prepare (runningChoice, sampleRate, preparedBlockSize, preparedChannels, *parameterPointers, isNonRealtime());
 
     bypassRamp.reset (sampleRate, 0.02);
     bypassRamp.setCurrentAndTargetValue (1.0f);
 
     for (auto rendersOffline : { false, true })
-        setup->engineFor (rendersOffline).updateParameters();
+        setups.running()->engineFor (rendersOffline).updateParameters();
 
     // The dry path is aligned to the latency reported: the engine's, to the nearest sample.
-    dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
+    dryDelayLength = juce::jlimit (0, maxDryDelay, setups.getRunningLatency());
     silentSamples = 0;
     resting = false;
-    ranOffline = isNonRealtime();
+    outputWasQuiet = true;
 
     meterDecay = 1.0f - std::pow (10.0f, -20.0f / ((float) sampleRate * 20.0f / (float) preparedBlockSize));
 
@@ -130,10 +128,12 @@ bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSample
     return true;
 }
 
-void PluginProcessor::setOversampling (const OversamplingChoice& choice)
+bool PluginProcessor::setOversampling (const OversamplingChoice& choice)
 {
+    if (! choice.isOffered())
+        return false;
     if (choice == getOversampling())
-        return;
+        return true;
     undoManager.beginNewTransaction();
     {
         // Both properties first, then one new setup for the pair.
@@ -143,7 +143,7 @@ void PluginProcessor::setOversampling (const OversamplingChoice& choice)
     }
     undoManager.beginNewTransaction();
     followOversamplingChoice();
-    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    return true;
 }
 
 void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
@@ -162,39 +162,24 @@ void PluginProcessor::followOversamplingChoice()
         if (choice == runningChoice)
             return;
         runningChoice = choice;
-        if (! isPrepared)
-            return; // the next prepareToPlay sets it up
-
-        auto next = std::make_unique<ToneSetup>();
-        next->prepare (choice, preparedRate, preparedBlockSize, preparedChannels, *parameterPointers, true);
-        latency = next->getLatency();
-        handover.publish (std::move (next));
+        if (isPrepared)
+        {
+            auto next = std::make_unique<ToneSetup>();
+            next->prepare (choice, preparedRate, preparedBlockSize, preparedChannels, *parameterPointers, true);
+            latency = next->getLatency();
+            setups.offer (std::move (next));
+        }
+        else
+        {
+            // A host may ask before it prepares, at the rate it last prepared or the usual one.
+            latency = ToneSetup::latencyFor (choice, preparedRate > 0.0 ? preparedRate : usualSampleRate);
+        }
     }
     setLatencySamples (latency);
-}
-
-void PluginProcessor::switchToOfferedSetup() noexcept
-{
-    if (switchingTo == nullptr)
-    {
-        switchingTo = handover.take();
-        if (switchingTo == nullptr)
-            return;
-        switchGain.setTargetValue (0.0f);
-    }
-
-    // Silence can switch at once; sound fades out first.
-    if (! resting && switchGain.getCurrentValue() > 0.0f)
-        return;
-
-    if (auto* newer = handover.take())
-        handover.retire (std::exchange (switchingTo, newer));
-    handover.retire (setup.release());
-    setup.reset (std::exchange (switchingTo, nullptr));
-    dryDelayLength = juce::jlimit (0, maxDryDelay, setup->getLatency());
-    silentSamples = 0;
-    ranOffline = isNonRealtime();
-    switchGain.setTargetValue (1.0f);
+    // An undo can bring back a choice with the same latency, which the latency report alone
+    // would not make the host save.
+    if (! restoringState)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void PluginProcessor::releaseResources() {}
@@ -224,20 +209,42 @@ void PluginProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
     // A block longer than announced is processed in slices the engine was sized for.
     const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const int numSamples = buffer.getNumSamples();
+    int start = 0;
     if (numChannels == buffer.getNumChannels() && numSamples <= preparedBlockSize)
-        return processPreparedChannels (buffer, hostBypassed);
+        start = processStretch (buffer, hostBypassed); // most often the whole block
 
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    // The rest in slices the engine was sized for, cut where a switch comes.
+    while (start < numSamples)
     {
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
                                         juce::jmin (preparedBlockSize, numSamples - start));
-        processPreparedChannels (slice, hostBypassed);
+        start += processStretch (slice, hostBypassed);
     }
+}
+
+int PluginProcessor::processStretch (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
+    const auto stretch = setups.beginStretch (isNonRealtime(), resting || outputWasQuiet, buffer.getNumSamples());
+    if (stretch.newSetup)
+    {
+        dryDelayLength = juce::jlimit (0, maxDryDelay, setups.getRunningLatency());
+        silentSamples = 0;
+    }
+    if (stretch.length == buffer.getNumSamples())
+    {
+        processPreparedChannels (buffer, hostBypassed);
+    }
+    else
+    {
+        juce::AudioBuffer<float> leading (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, stretch.length);
+        processPreparedChannels (leading, hostBypassed);
+    }
+    outputWasQuiet = resting || buffer.getMagnitude (0, stretch.length) < quietLevel;
+    return stretch.length;
 }
 
 void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
-    switchToOfferedSetup();
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
@@ -256,11 +263,9 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     const bool drySilent = silentSamples >= dryDelayLength;
     silentSamples = silent ? juce::jmin (silentSamples + numSamples, maxDryDelay) : 0;
 
-    const bool offline = isNonRealtime();
-    if (offline != ranOffline)
-        setup->takeOver (offline);
-    ranOffline = offline;
-    auto& engine = setup->engineFor (offline);
+    auto& setup = *setups.running();
+    const bool offline = setups.runsOffline();
+    auto& engine = setups.engine();
     engine.updateParameters();
 
     const bool active = ! parameterPointers->bypass->get() && ! hostBypassed;
@@ -272,6 +277,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     if (resting)
     {
         buffer.clear();
+        setups.applyDip (buffer, numChannels, numSamples); // moves on in silence too
 
         // The meters fall as they would over the silence the full path gives.
         const auto inputFall = levelAfter (0.0f, inputPeakHold);
@@ -292,7 +298,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     // add only silence to a memory of silence) so that switching Bypass never meets a stale
     // dry signal.
     dryBuffer.makeCopyOf (buffer, true);
-    setup->dryDelay.process (dryBuffer, numChannels, numSamples);
+    setup.dryDelay.process (dryBuffer, numChannels, numSamples);
 
     if (! active && ! bypassRamp[0].isSmoothing())
     {
@@ -305,7 +311,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         outputPeakHold = inputPeakHold;
         outputLevel.store (level);
         // The dry path's delay changes with the setup too.
-        applySwitchGain (buffer, numChannels, numSamples);
+        setups.applyDip (buffer, numChannels, numSamples);
         return;
     }
 
@@ -314,7 +320,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
 
     juce::dsp::AudioBlock<float> block (buffer);
     engine.process (block);
-    setup->pad (offline, buffer, numChannels, numSamples);
+    setup.pad (offline, buffer, numChannels, numSamples);
 
     // The engine's tails decay into the denormal range now and then; turned down by the trim or
     // the crossfade they would reach the host as denormal samples, which slow its own arithmetic.
@@ -337,19 +343,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         }
     }
 
-    applySwitchGain (buffer, numChannels, numSamples);
-}
-
-void PluginProcessor::applySwitchGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
-{
-    if (! switchGain.isSmoothing() && switchGain.getTargetValue() == 1.0f)
-        return;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto gain = switchGain.getNextValue();
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.getWritePointer (channel)[i] *= gain;
-    }
+    setups.applyDip (buffer, numChannels, numSamples);
 }
 
 bool PluginProcessor::isGliding() const noexcept
@@ -357,11 +351,11 @@ bool PluginProcessor::isGliding() const noexcept
     if (bypassRamp.isSmoothing ((size_t) preparedChannels))
         return true;
 
-    if (switchGain.isSmoothing())
+    if (setups.isDipping())
         return true;
 
     // Once bypassed the engine does not run: its glides wait, unheard, until Bypass is off.
-    return bypassRamp[0].getTargetValue() != 0.0f && setup != nullptr && setup->engineFor (isNonRealtime()).isGliding();
+    return bypassRamp[0].getTargetValue() != 0.0f && setups.running() != nullptr && setups.engine().isGliding();
 }
 
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
@@ -424,6 +418,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.removeProperty (valueProperty, nullptr);
     removeNotANumbers (tree);
 
+    // The host restored what it saved, and needs no word that anything changed.
+    const juce::ScopedValueSetter<bool> restoring (restoringState, true);
     treeState.replaceState (tree);
     // The settings node inside the restored tree becomes the live one, so the preset menu
     // writes land where the next save reads them.

@@ -64,8 +64,13 @@ public:
     // A user's choice: one undo step, and the host is told the instance has changed. The new
     // factor takes over while playing through a dip to silence of a few milliseconds (the two
     // factors' outputs differ by a fraction of a sample, which a crossfade would comb), and the
-    // host is given the new latency. Message thread.
-    void setOversampling (const OversamplingChoice& choice);
+    // host is given the new latency. A choice that is not offered is refused (false). Message
+    // thread.
+    bool setOversampling (const OversamplingChoice& choice);
+
+    // The latency of what is heard now, which trails the one reported to the host by up to the
+    // dip of a switch. Any thread.
+    int getRunningLatency() const noexcept { return setups.getRunningLatency(); }
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState treeState;
@@ -81,30 +86,26 @@ private:
     bool prepareSetup (double sampleRate, int maximumExpectedSamplesPerBlock);
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     // Builds and offers a setup for the settings node's choice when that differs from the one
-    // the audio runs, and reports its latency. Message thread.
+    // the audio runs, reports its latency and, unless a state is being restored, tells the host
+    // the instance has changed. Message thread.
     void followOversamplingChoice();
-    // Audio thread: takes an offered setup, after fading out the current one unless the output
-    // is resting in silence.
-    void switchToOfferedSetup() noexcept;
-    // The dip of a switch: fading out toward it, or back in after it.
-    void applySwitchGain (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    // Processes the block's leading samples up to where a switch of setup or path comes, and
+    // returns how many that was.
+    int processStretch (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     float levelAfter (float peak, float& hold) const noexcept;
 
     std::unique_ptr<ParameterPointers> parameterPointers;
 
-    // What the audio thread runs; set up in prepareToPlay, replaced mid-stream through the
-    // handover when the choice changes.
-    std::unique_ptr<ToneSetup> setup;
-    ToneSetup* switchingTo = nullptr; // taken from the handover, waiting for the fade-out
-    ToneSetupHandover handover;
-    juce::SmoothedValue<float> switchGain { 1.0f };
+    // What the audio thread runs; set up in prepareToPlay, replaced mid-stream when the choice
+    // changes.
+    SetupSwitch setups;
     // Building a setup off the audio thread (a changed choice) and preparing exclude each other.
     std::mutex preparing;
     OversamplingChoice runningChoice; // what the latest setup was built for, under `preparing`
     bool writingChoice = false;       // setOversampling is writing the settings node
-    bool ranOffline = false;          // the mode of the block before, on the audio thread
+    bool restoringState = false;      // setStateInformation is replacing the trees
     double preparedRate = 0.0;
     bool isPrepared = false;
     float inputPeakHold = 0.0f;
@@ -118,6 +119,10 @@ private:
     int silentSamples = 0; // exact silence in a row, up to a limit
     bool restingAllowed = true;
     bool resting = false;
+    // The last stretch's output was below quietLevel: a switch needs no dip after it, so that an
+    // export after a pause renders from its first sample as a fresh instance does.
+    bool outputWasQuiet = true;
+    static constexpr float quietLevel = 1.0e-6f; // -120 dBFS
 
     static constexpr int maxDryDelay = 4096;
 

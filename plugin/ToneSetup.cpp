@@ -49,7 +49,28 @@ ChainDelay measureDelay (double hostSampleRate, int factor)
     }
     return cache[key] = { moment / sum, juce::roundToInt (engine.getLatencyInSamples()) };
 }
+
+// Every path is delayed to where the default 4x chain, reporting its oversampler's latency of
+// 4 samples, puts its output: so renders at any factor line up with each other and with what
+// sessions have always had, to the nearest sample. This is how much of the default chain's
+// delay goes unreported.
+double unreportedDelay (double hostSampleRate)
+{
+    const auto byDefault = measureDelay (hostSampleRate, (int) Oversampler::defaultFactor);
+    return byDefault.lowFrequency - byDefault.reportedByDefault;
+}
+
+int latencyOfFactor (double hostSampleRate, int factor)
+{
+    return juce::roundToInt (measureDelay (hostSampleRate, factor).lowFrequency - unreportedDelay (hostSampleRate));
+}
 } // namespace
+
+int ToneSetup::latencyFor (const OversamplingChoice& choice, double hostSampleRate)
+{
+    // What the slowest path needs; a path that is early (1x) waits for none.
+    return juce::jmax (0, latencyOfFactor (hostSampleRate, choice.playing), latencyOfFactor (hostSampleRate, choice.factorFor (true)));
+}
 
 void ToneSetup::prepare (const OversamplingChoice& choice, double hostSampleRate, int maxBlockSize, int numChannels,
                          const ParameterPointers& parameters, bool restAtCurrentSettings)
@@ -60,13 +81,8 @@ void ToneSetup::prepare (const OversamplingChoice& choice, double hostSampleRate
     else if (offline == nullptr)
         offline = std::make_unique<Path>();
 
-    // Every path is delayed to where the default 4x chain, reporting its oversampler's latency
-    // of 4 samples, puts its output: so renders at any factor line up with each other and with
-    // what sessions have always had, to the nearest sample. The reported latency is what the
-    // slowest path needs.
-    const auto byDefault = measureDelay (hostSampleRate, (int) Oversampler::defaultFactor);
-    const auto unreported = byDefault.lowFrequency - byDefault.reportedByDefault;
-    latency = 0;
+    const auto unreported = unreportedDelay (hostSampleRate);
+    latency = latencyFor (choice, hostSampleRate);
     for (auto* path : { &live, offline.get() })
     {
         if (path == nullptr)
@@ -77,7 +93,6 @@ void ToneSetup::prepare (const OversamplingChoice& choice, double hostSampleRate
             path->engine.updateParameters();
         path->engine.prepare (hostSampleRate, maxBlockSize, numChannels, factor);
         path->delay = measureDelay (hostSampleRate, factor).lowFrequency;
-        latency = juce::jmax (latency, juce::roundToInt (path->delay - unreported));
     }
 
     for (auto* path : { &live, offline.get() })
@@ -96,6 +111,8 @@ void ToneSetup::takeOver (bool nonRealtime) noexcept
     if (offline == nullptr)
         return; // one path for both
     auto& path = pathFor (nonRealtime);
+    path.engine.updateParameters();
+    path.engine.settle();
     path.engine.clearState();
     if (path.paddingLength > 0)
         path.padding.clear();
@@ -134,4 +151,87 @@ void ToneSetupHandover::deleteRetired()
     // The whole list at once: the audio thread only ever adds at its head.
     for (auto* setup = retired.exchange (nullptr, std::memory_order_acquire); setup != nullptr;)
         delete std::exchange (setup, setup->nextRetired);
+}
+
+void SetupSwitch::prepare (const OversamplingChoice& choice, double hostSampleRate, int maxBlockSize, int numChannels,
+                           const ParameterPointers& parameters, bool nonRealtime)
+{
+    handover.clear();
+    waiting.reset();
+    if (setup == nullptr)
+        setup = std::make_unique<ToneSetup>();
+    setup->prepare (choice, hostSampleRate, maxBlockSize, numChannels, parameters, false);
+    runningLatency.store (setup->getLatency(), std::memory_order_relaxed);
+    runsNonRealtime = nonRealtime;
+
+    fadeLength = juce::jmax (1, juce::roundToInt (0.005 * hostSampleRate));
+    dipGain = dipTarget = 1.0f;
+    fadeSamplesLeft = 0;
+}
+
+SetupSwitch::Stretch SetupSwitch::beginStretch (bool nonRealtime, bool resting, int available) noexcept
+{
+    // The newest offer replaces one still waiting.
+    if (auto* offered = handover.take())
+    {
+        handover.retire (waiting.release());
+        waiting.reset (offered);
+    }
+
+    const bool pathChanges = nonRealtime != runsNonRealtime;
+    if (waiting == nullptr && ! (pathChanges && setup->hasOfflinePath()))
+    {
+        runsNonRealtime = nonRealtime; // both modes run the same path
+        if (dipTarget == 0.0f)
+            fadeTo (1.0f); // what was waiting went away
+        return { available, false };
+    }
+
+    // Sound fades out first, and the swap waits for the sample where the fade ends.
+    if (! resting && dipGain > 0.0f)
+    {
+        if (dipTarget != 0.0f)
+            fadeTo (0.0f);
+        return { juce::jmin (available, fadeSamplesLeft), false };
+    }
+
+    const bool newSetup = waiting != nullptr;
+    if (newSetup)
+    {
+        handover.retire (setup.release());
+        setup = std::move (waiting);
+        runningLatency.store (setup->getLatency(), std::memory_order_relaxed);
+    }
+    else
+    {
+        setup->takeOver (nonRealtime);
+    }
+    runsNonRealtime = nonRealtime;
+    fadeTo (1.0f);
+    return { available, newSetup };
+}
+
+void SetupSwitch::fadeTo (float target) noexcept
+{
+    dipTarget = target;
+    fadeSamplesLeft = juce::roundToInt (std::abs (target - dipGain) * (float) fadeLength);
+    if (fadeSamplesLeft == 0)
+        dipGain = target;
+}
+
+void SetupSwitch::applyDip (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (dipGain == 1.0f && fadeSamplesLeft == 0)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (fadeSamplesLeft > 0)
+        {
+            dipGain += (dipTarget - dipGain) / (float) fadeSamplesLeft;
+            if (--fadeSamplesLeft == 0)
+                dipGain = dipTarget;
+        }
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.getWritePointer (channel)[i] *= dipGain;
+    }
 }

@@ -26,8 +26,12 @@ public:
 
     ToneEngine& engineFor (bool nonRealtime) noexcept { return pathFor (nonRealtime).engine; }
 
+    // True when offline renders run on an engine of their own.
+    bool hasOfflinePath() const noexcept { return offline != nullptr; }
+
     // Where the host switches between playing and rendering offline mid-stream (an LV2 host's
-    // free-wheeling), the path that takes over last ran long ago: it starts again from silence.
+    // free-wheeling, a VST3 host's export), the path that takes over last ran long ago: it
+    // starts again from silence, at the parameters' current values with no glide toward them.
     // Audio thread; lock- and allocation-free.
     void takeOver (bool nonRealtime) noexcept;
 
@@ -37,6 +41,9 @@ public:
 
     // In whole host samples, as reported to the host and as the dry path is delayed.
     int getLatency() const noexcept { return latency; }
+
+    // The latency a setup prepared for the choice at the rate has. Off the audio thread.
+    static int latencyFor (const OversamplingChoice& choice, double hostSampleRate);
 
     BlockDelay dryDelay;
 
@@ -90,4 +97,67 @@ private:
 
     std::atomic<ToneSetup*> offered { nullptr };
     std::atomic<ToneSetup*> retired { nullptr }; // a list linked through nextRetired
+};
+
+// What the audio thread runs, and how another setup (a changed choice) or the running setup's
+// other path (the host switching between playing and rendering offline) takes over from it.
+// While sound plays the output dips to silence for a few milliseconds and the swap comes at the
+// sample where the fade-out ends, at any block size: the two outputs differ by a fraction of a
+// sample, which a crossfade would comb. Over silence the swap comes at once.
+// Threading: prepare and offer on the message thread, never both at once; prepare and the
+// destructor only while no block is processed. Everything else on the audio thread, except
+// getRunningLatency, which any thread may ask.
+class SetupSwitch
+{
+public:
+    // Readies the running setup in place for the choice, dropping whatever was on its way.
+    // Allocates.
+    void prepare (const OversamplingChoice& choice, double hostSampleRate, int maxBlockSize, int numChannels,
+                  const ParameterPointers& parameters, bool nonRealtime);
+
+    // Hands the audio thread a setup prepared to take over at the current settings.
+    void offer (std::unique_ptr<ToneSetup> next) { handover.publish (std::move (next)); }
+
+    struct Stretch
+    {
+        int length;      // samples to process before a swap could come
+        bool newSetup;   // another setup took over at the stretch's start
+    };
+
+    // At the start of a stretch of at most `available` samples: takes what is offered, follows
+    // the host's mode, and swaps once the fade-out has ended, or at once while the output
+    // rests in silence. Lock- and allocation-free.
+    Stretch beginStretch (bool nonRealtime, bool resting, int available) noexcept;
+
+    // Null until the first prepare.
+    ToneSetup* running() noexcept { return setup.get(); }
+    const ToneSetup* running() const noexcept { return setup.get(); }
+    // The engine heard now.
+    ToneEngine& engine() noexcept { return setup->engineFor (runsNonRealtime); }
+    const ToneEngine& engine() const noexcept { return setup->engineFor (runsNonRealtime); }
+    bool runsOffline() const noexcept { return runsNonRealtime; }
+
+    // Applies the dip's gain to the stretch just processed.
+    void applyDip (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    // A fade out or back in under way.
+    bool isDipping() const noexcept { return fadeSamplesLeft > 0 || dipGain != 1.0f; }
+
+    // The latency of the setup heard now, for a host that reads it as the audio runs (an LV2
+    // host's latency port); what the host was told may already be the next setup's.
+    int getRunningLatency() const noexcept { return runningLatency.load (std::memory_order_relaxed); }
+
+private:
+    void fadeTo (float target) noexcept;
+
+    std::unique_ptr<ToneSetup> setup;
+    std::unique_ptr<ToneSetup> waiting; // taken from the handover, waiting for the fade-out
+    ToneSetupHandover handover;
+    bool runsNonRealtime = false;
+    std::atomic<int> runningLatency { 0 };
+
+    // The dip: a linear fade of fadeLength samples from full level to silence or back.
+    int fadeLength = 1;
+    float dipGain = 1.0f;
+    float dipTarget = 1.0f;
+    int fadeSamplesLeft = 0;
 };

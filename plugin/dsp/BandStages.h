@@ -18,6 +18,12 @@ public:
 
     // Clears the filter state; settings and ramps stay. No allocation.
     void reset() noexcept { weightCrossover.reset(); }
+    // Ends the glides: the ramps stand at their targets. No allocation.
+    void settle() noexcept
+    {
+        weightDrive.settle();
+        weightMix.settle();
+    }
     bool hasFiniteState() const noexcept { return weightCrossover.hasFiniteState(); }
 
     // True while a ramp of one of the first numChannels channels is still moving.
@@ -52,6 +58,12 @@ public:
 
     // Clears the filter state; settings and ramps stay. No allocation.
     void reset() noexcept { airCrossover.reset(); }
+    // Ends the glides: the ramps stand at their targets. No allocation.
+    void settle() noexcept
+    {
+        airGain.settle();
+        airMix.settle();
+    }
     bool hasFiniteState() const noexcept { return airCrossover.hasFiniteState(); }
 
     // True while a ramp of one of the first numChannels channels is still moving.

@@ -23,6 +23,13 @@ public:
     bool isGliding (size_t numChannels) const noexcept { return heatGain.isSmoothing (numChannels) || heatMix.isSmoothing (numChannels); }
     bool isAtRest (size_t numChannels) const noexcept { return ! isGliding (numChannels); }
 
+    // Ends the glides: the ramps stand at their targets. No allocation.
+    void settle() noexcept
+    {
+        heatGain.settle();
+        heatMix.settle();
+    }
+
     RampPair heatGain; // 10 ms
     RampPair heatMix;  // 10 ms
 };

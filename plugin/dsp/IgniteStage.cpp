@@ -29,6 +29,13 @@ void IgniteStage::reset() noexcept
     filter.reset();
 }
 
+void IgniteStage::settle() noexcept
+{
+    liftAmount.settle();
+    shelfGainDb.settle();
+    filter.settleAtGainDecibels (shelfGainDb[0].getTargetValue());
+}
+
 void IgniteStage::setAmount (float amount) noexcept
 {
     liftAmount.setTargetValue (juce::jlimit (0.0f, 100.0f, amount) * 0.015f);

@@ -23,6 +23,9 @@ public:
 
     // Clears the follower and the shelf's state; settings and ramps stay. No allocation.
     void reset() noexcept;
+    // Ends the glides: the lift and the shelf's target stand at their targets, and the shelf
+    // at its target's gain. No allocation.
+    void settle() noexcept;
     bool hasFiniteState() const noexcept { return nonFinite::allFinite (envelope) && filter.hasFiniteState(); }
 
     // True while the lift, the shelf's target or the shelf's own gain is still moving for the

@@ -53,6 +53,12 @@ void MultiModeFilter::updateCoefficients() noexcept
     twoSteps = SvfTwoSteps (steps);
 }
 
+void MultiModeFilter::settleAtGainDecibels (float newGainDb) noexcept
+{
+    setGainDecibels (newGainDb);
+    gain.setCurrentAndTargetValue (gain.getTargetValue());
+}
+
 float MultiModeFilter::gainTarget (float clampedDb) noexcept
 {
     return (float) (std::pow (10.0, clampedDb * 0.05) - 1.0);

@@ -59,6 +59,9 @@ public:
     // lowest, largest highest and last last, without a power for each.
     void followGainDecibels (float lowest, float highest, float last) noexcept;
 
+    // The gain in dB at once, with no ramp toward it.
+    void settleAtGainDecibels (float gainDb) noexcept;
+
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
     float getGainDecibels() const noexcept { return gainDb; }

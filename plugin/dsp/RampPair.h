@@ -31,6 +31,13 @@ public:
             ramp.setCurrentAndTargetValue (value);
     }
 
+    // Ends both slots' glides: each stands at its target.
+    void settle() noexcept
+    {
+        for (auto& ramp : slots)
+            ramp.setCurrentAndTargetValue (ramp.getTargetValue());
+    }
+
     // True while the slot of one of the first numChannels channels is still on its way to its
     // target (a slot moves only while its channel is processed).
     bool isSmoothing (size_t numChannels) const noexcept

@@ -135,6 +135,16 @@ void ToneEngine::clearState() noexcept
     weight.reset();
 }
 
+void ToneEngine::settle() noexcept
+{
+    weight.settle();
+    igniteFirst.settle();
+    igniteSecond.settle();
+    heat.settle();
+    air.settle();
+    punch.settle();
+}
+
 bool ToneEngine::isGliding (size_t numChannels) const noexcept
 {
     return weight.isGliding (numChannels) || igniteFirst.isGliding (numChannels) || igniteSecond.isGliding (numChannels)

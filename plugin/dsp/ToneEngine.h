@@ -71,6 +71,10 @@ public:
     // Lock- and allocation-free.
     void clearState() noexcept;
 
+    // Ends every glide: each control stands at the target it was last given, as if it had
+    // glided there. Lock- and allocation-free.
+    void settle() noexcept;
+
     // The oversampler's latency at the host rate for the prepared factor (fractional); 0 at 1x
     // and before the first prepare.
     float getLatencyInSamples() const noexcept;

@@ -31,6 +31,9 @@ public:
     // True while the amount of one of the first numChannels channels is still moving.
     bool isGliding (size_t numChannels) const noexcept { return punchAmount.isSmoothing (numChannels); }
 
+    // Ends the glide: the amount stands at its target. No allocation.
+    void settle() noexcept { punchAmount.settle(); }
+
     // Not gliding, and holding nothing of past input that could still be heard. The gain
     // follows the ratio of the followers' roots, so a leftover mean square r can move an
     // onset's sample by up to 1.4 sqrt (r) times sqrt (2 ms x rate) (at most 55, at 4 x 384

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorHelpers.h"
+#include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -45,6 +46,26 @@ juce::MemoryBlock savedState (PluginProcessor& processor)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
+}
+
+// Counts the changes a host is told of that are not a parameter's.
+struct HostMarks : juce::AudioProcessorListener
+{
+    int changes = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        changes += details.nonParameterStateChanged ? 1 : 0;
+    }
+};
+
+// A processor rendering as zephin-render and a DAW's bounce do: idling on silence until its
+// controls rest, then the programme, with the latency dropped.
+void renderOffline (PluginProcessor& processor, juce::AudioBuffer<float>& programme, int blockSize)
+{
+    processor.setNonRealtime (true);
+    ASSERT_TRUE (offline::idle (processor, programme.getNumChannels(), blockSize, 10 * 48000, [&] { return ! processor.isGliding(); }));
+    offline::runInPlace (processor, programme, blockSize, processor.getLatencySamples());
 }
 } // namespace
 
@@ -109,7 +130,8 @@ TEST (Oversampling, BypassGivesTheInputDelayedByTheReportedLatency)
 
 // A choice changed while sound plays takes over through a short dip, with no step in the output
 // larger than the sound's own, and the host hears of the new latency at once; bypassed too, where
-// the dry sound then follows the new latency.
+// the dry sound then follows the new latency. So does the offline path where the host switches
+// to rendering offline mid-sound (`to` 0), at the same latency.
 TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
 {
     struct Case
@@ -117,12 +139,14 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
         int from, to, latencyAfter;
         bool bypassed;
     };
+    constexpr int toOffline = 0;
     const Case cases[] { { 4, 1, 0, false }, { 4, 8, 5, false }, { 1, 2, 3, false }, { 8, 4, 4, false },
-                         { 4, 1, 0, true },  { 1, 8, 5, true } };
+                         { 4, 1, 0, true },  { 1, 8, 5, true },  { 4, toOffline, 5, false }, { 1, toOffline, 5, false },
+                         { 8, toOffline, 5, true } };
     for (const auto& c : cases)
     {
         PluginProcessor processor;
-        processor.setOversampling ({ c.from, same });
+        processor.setOversampling ({ c.from, c.to == toOffline ? 16 : same });
         if (c.bypassed)
             zephintest::setPlain (processor, bypassID, 1.0f);
         processor.prepareToPlay (48000.0, 128);
@@ -134,7 +158,10 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
         {
             if (n == 40)
             {
-                processor.setOversampling ({ c.to, same });
+                if (c.to == toOffline)
+                    processor.setNonRealtime (true);
+                else
+                    processor.setOversampling ({ c.to, same });
                 EXPECT_EQ (processor.getLatencySamples(), c.latencyAfter) << c.from << " to " << c.to;
             }
             for (int i = 0; i < 128; ++i)
@@ -166,6 +193,103 @@ TEST (Oversampling, AChangeWhilePlayingTakesOverWithoutAClick)
     }
 }
 
+// The dip of a switch is as long as it says at any block size: the swap comes at the sample where
+// the fade-out ends, not at the next block. A host that reads the latency as the audio runs (an
+// LV2 host's latency port) reads the old one until then.
+TEST (Oversampling, TheDipOfASwitchIsAsShortAtEveryBlockSize)
+{
+    for (const int blockSize : { 64, 512, 4096, 8192 })
+    {
+        PluginProcessor processor;
+        processor.allowResting (false);
+        processor.setOversampling ({ 4, same });
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::MidiBuffer midi;
+        // A steady level, which the neutral chain passes as it is.
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<float> output;
+        std::vector<int> runningLatency;
+        const int blocks = juce::jmax (8, 48000 / blockSize);
+        for (int n = 0; n < blocks; ++n)
+        {
+            if (n == blocks / 2)
+                processor.setOversampling ({ 1, same });
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, blockSize);
+            processor.processBlock (block, midi);
+            output.insert (output.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+            runningLatency.push_back (processor.getRunningLatency());
+        }
+
+        const auto switchedAt = (size_t) (blocks / 2 * blockSize);
+        const auto level = output[switchedAt - 1];
+        const auto countBelow = [&] (float fraction)
+        {
+            return std::count_if (output.begin() + (long) switchedAt, output.end(),
+                                  [&] (float x) { return std::abs (x) < fraction * level; });
+        };
+        // Out over 5 ms and back in over 5 ms at 48 kHz; nearly silent only around the swap.
+        EXPECT_LE (countBelow (0.98f), 480 + 48) << blockSize;
+        EXPECT_GE (countBelow (0.98f), 480 - 48) << blockSize;
+        EXPECT_LE (countBelow (0.02f), 48) << blockSize;
+        EXPECT_NEAR (output.back(), level, 1.0e-4f) << blockSize;
+        EXPECT_EQ (runningLatency.front(), 4);
+        EXPECT_EQ (runningLatency.back(), 0);
+        EXPECT_EQ (processor.getLatencySamples(), 0);
+    }
+}
+
+// An export after playing, with the offline path at another factor, starts at the settings of
+// the moment, not at those the offline path last had (at preparing): after the host stops and
+// exports at once, with no idling, it renders as a fresh instance at those settings does, from
+// the first sample on.
+TEST (Oversampling, AnExportAfterPlayingStartsAtTheCurrentSettings)
+{
+    constexpr int blockSize = 512;
+    const auto programme = zephintest::noise (2, 48000, 0.4f, 5);
+    const auto atSettingsOfNow = [] (PluginProcessor& processor)
+    {
+        zephintest::setPlain (processor, mainID, 80.0f);
+        zephintest::setPlain (processor, clipDrive1ID, 20.0f);
+    };
+
+    PluginProcessor played;
+    zephintest::setLayout (played, 2);
+    played.setOversampling ({ 4, 8 });
+    played.prepareToPlay (48000.0, blockSize);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 40; ++n)
+    {
+        auto block = zephintest::noise (2, blockSize, 0.5f, n);
+        played.processBlock (block, midi);
+    }
+    atSettingsOfNow (played);
+    for (int n = 0; n < 14; ++n)
+    {
+        // Playing on at those settings, then stopped.
+        auto block = zephintest::noise (2, blockSize, n < 10 ? 0.5f : 0.0f, 100 + n);
+        played.processBlock (block, midi);
+    }
+    auto exported = programme;
+    played.setNonRealtime (true);
+    offline::runInPlace (played, exported, blockSize, played.getLatencySamples());
+
+    PluginProcessor fresh;
+    zephintest::setLayout (fresh, 2);
+    fresh.setOversampling ({ 4, 8 });
+    atSettingsOfNow (fresh);
+    fresh.setNonRealtime (true);
+    fresh.prepareToPlay (48000.0, blockSize);
+    auto expected = programme;
+    renderOffline (fresh, expected, blockSize);
+
+    float worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < programme.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (exported.getSample (c, i) - expected.getSample (c, i)));
+    EXPECT_LT (worst, 1.0e-6f);
+}
+
 // A host that switches to offline rendering mid-stream without preparing again (an LV2 host's
 // free-wheeling) hears the offline path start from silence, not from where it stopped before.
 TEST (Oversampling, AnOfflineStretchStartsFromSilence)
@@ -184,7 +308,8 @@ TEST (Oversampling, AnOfflineStretchStartsFromSilence)
     run (true, 0.8f); // an export stopped in the middle of the sound
     for (int n = 0; n < 20; ++n)
         run (false, 0.8f);
-    run (false, 0.0f);
+    for (int n = 0; n < 4; ++n)
+        run (false, 0.0f); // stopped, then exporting again
     const auto exportStart = run (true, 0.0f);
     EXPECT_EQ (exportStart.getMagnitude (0, 256), 0.0f);
 }
@@ -228,8 +353,11 @@ TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
         PluginProcessor processor;
         processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
         EXPECT_EQ (processor.getOversampling(), c.expected) << c.playing.toString() << ", " << c.offline.toString();
+        // Known before the host prepares, as after.
+        const auto latency = c.expected == OversamplingChoice {} ? 4 : 5;
+        EXPECT_EQ (processor.getLatencySamples(), latency) << c.playing.toString() << ", " << c.offline.toString();
         processor.prepareToPlay (44100.0, 64);
-        EXPECT_EQ (processor.getLatencySamples(), c.expected == OversamplingChoice {} ? 4 : 5);
+        EXPECT_EQ (processor.getLatencySamples(), latency);
     }
 }
 
@@ -237,15 +365,7 @@ TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
 // does.
 TEST (Oversampling, AChangeIsOneUndoStepAndMarksTheProjectChanged)
 {
-    struct HostMarks : juce::AudioProcessorListener
-    {
-        int changes = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            changes += details.nonParameterStateChanged ? 1 : 0;
-        }
-    } host;
+    HostMarks host;
     PluginProcessor processor;
     processor.addListener (&host);
     processor.prepareToPlay (48000.0, 256);
@@ -307,4 +427,41 @@ TEST (Oversampling, AChoiceTakenOverInSilenceSoundsAsOnePreparedWithIt)
                     worst = std::max (worst, std::abs (heard.getSample (c, i) - expected.getSample (c, i)));
             EXPECT_EQ (worst, 0.0f) << describe (choice) << (exporting ? ", exporting" : ", playing");
         }
+}
+
+// Undoing or redoing a choice marks the project changed too, also where the latency stays (8x
+// with 4x offline back to 8x for both), so that the host asks to save it; restoring a saved
+// choice does not, since that is what the host has. A choice that is not offered is refused.
+TEST (Oversampling, UndoRedoMarkTheProjectChangedAndNoOtherFactorIsTaken)
+{
+    HostMarks host;
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (processor.setOversampling ({ 8, same }));
+    ASSERT_TRUE (processor.setOversampling ({ 8, 4 }));
+    processor.addListener (&host);
+    ASSERT_EQ (processor.getLatencySamples(), 5);
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 8, same }));
+    EXPECT_EQ (processor.getLatencySamples(), 5);
+    EXPECT_EQ (host.changes, 1);
+    processor.undoManager.redo();
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 8, 4 }));
+    EXPECT_EQ (host.changes, 2);
+
+    PluginProcessor saved;
+    saved.setOversampling ({ 2, 16 });
+    const auto state = savedState (saved);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 2, 16 }));
+    EXPECT_EQ (host.changes, 2);
+
+    const OversamplingChoice refused[] { { 3, same }, { 16, same }, { 4, 2 }, { 0, 8 }, { 4, 32 } };
+    for (const auto& choice : refused)
+    {
+        EXPECT_FALSE (processor.setOversampling (choice)) << describe (choice);
+        EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 2, 16 })) << describe (choice);
+    }
+    EXPECT_EQ (host.changes, 2);
+    processor.removeListener (&host);
 }

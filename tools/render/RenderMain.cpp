@@ -19,37 +19,42 @@
 
 namespace
 {
-constexpr const char* usage =
-    "Usage: zephin-render [options] INPUT OUTPUT\n"
-    "       zephin-render [options] --out-dir DIR INPUT...\n"
-    "\n"
-    "Runs INPUT (WAV, AIFF or FLAC, mono or stereo) through ZEPHIN and writes OUTPUT in the\n"
-    "format its extension names (.wav, .aif/.aiff, .flac). With --out-dir, every INPUT is\n"
-    "written into DIR under its own name, several files at once on the machine's cores; a file\n"
-    "that fails is reported, the others are still rendered, and the exit status is 1 if any\n"
-    "failed.\n"
-    "\n"
-    "Before the first sample the plug-in runs on silence until every control has glided to its\n"
-    "setting, as it has in a DAW session, so the output matches a DAW bounce from the start.\n"
-    "\n"
-    "options:\n"
-    "  --preset NAME      start from a preset: a factory or user preset by name, as the editor's\n"
-    "                     menu lists them (see --list-presets), or the path of a preset file\n"
-    "  --set NAME=VALUE   set a parameter in its own units, after the preset; repeatable. NAME is\n"
-    "                     a name in any letter case (weight, ignite, punch, air, heat, input,\n"
-    "                     output, bypass) or an id (see --list-parameters)\n"
-    "  --out-dir DIR      render every INPUT into DIR (created when missing)\n"
-    "  --format FORMAT    with --out-dir: write wav, aiff or flac (default: each input's own)\n"
-    "  --jobs N           with --out-dir: files rendered at once (default: the number of cores)\n"
-    "  --block N          block size handed to the plug-in (default 512)\n"
-    "  --bits N           output bit depth: 16, 24 or 32 (default: the input's)\n"
-    "  --keep-latency     keep the plug-in's latency at the start instead of removing it\n"
-    "  --oversampling N   run the tone chain at N times the input's rate: 1, 2, 4, 8 or 16\n"
-    "                     (default: the instance's choice for offline renders, which is 4)\n"
-    "  --quiet            no progress bar\n"
-    "  --list-presets     print the preset names, factory presets first, and exit\n"
-    "  --list-parameters  print each parameter's name, id, range, unit and default, and exit\n"
-    "  --help             this text\n";
+// The factors --oversampling takes are the instance's own, as OversamplingChoice offers them.
+std::string usage()
+{
+    return std::string (
+        "Usage: zephin-render [options] INPUT OUTPUT\n"
+        "       zephin-render [options] --out-dir DIR INPUT...\n"
+        "\n"
+        "Runs INPUT (WAV, AIFF or FLAC, mono or stereo) through ZEPHIN and writes OUTPUT in the\n"
+        "format its extension names (.wav, .aif/.aiff, .flac). With --out-dir, every INPUT is\n"
+        "written into DIR under its own name, several files at once on the machine's cores; a file\n"
+        "that fails is reported, the others are still rendered, and the exit status is 1 if any\n"
+        "failed.\n"
+        "\n"
+        "Before the first sample the plug-in runs on silence until every control has glided to its\n"
+        "setting, as it has in a DAW session, so the output matches a DAW bounce from the start.\n"
+        "\n"
+        "options:\n"
+        "  --preset NAME      start from a preset: a factory or user preset by name, as the editor's\n"
+        "                     menu lists them (see --list-presets), or the path of a preset file\n"
+        "  --set NAME=VALUE   set a parameter in its own units, after the preset; repeatable. NAME is\n"
+        "                     a name in any letter case (weight, ignite, punch, air, heat, input,\n"
+        "                     output, bypass) or an id (see --list-parameters)\n"
+        "  --out-dir DIR      render every INPUT into DIR (created when missing)\n"
+        "  --format FORMAT    with --out-dir: write wav, aiff or flac (default: each input's own)\n"
+        "  --jobs N           with --out-dir: files rendered at once (default: the number of cores)\n"
+        "  --block N          block size handed to the plug-in (default 512)\n"
+        "  --bits N           output bit depth: 16, 24 or 32 (default: the input's)\n"
+        "  --keep-latency     keep the plug-in's latency at the start instead of removing it\n"
+        "  --oversampling N   run the tone chain at N times the input's rate: ")
+            + OversamplingChoice::describeOfflineRenderFactors().toStdString() + "\n"
+        "                     (default: the instance's choice for offline renders, which is 4)\n"
+        "  --quiet            no progress bar\n"
+        "  --list-presets     print the preset names, factory presets first, and exit\n"
+        "  --list-parameters  print each parameter's name, id, range, unit and default, and exit\n"
+        "  --help             this text\n";
+}
 
 struct Failure
 {
@@ -134,8 +139,9 @@ Options parseArguments (const juce::StringArray& args)
         {
             const auto text = value();
             const auto factor = parseNumber (text);
-            if (! factor || ! Oversampler::isSupportedFactor ((size_t) juce::jlimit (0.0, 64.0, *factor)) || *factor != std::floor (*factor))
-                throw Failure { "--oversampling needs 1, 2, 4, 8 or 16, not \"" + text + "\"", 2 };
+            const auto whole = factor && *factor == std::floor (*factor) && std::abs (*factor) < 1.0e6;
+            if (! whole || ! OversamplingChoice::forOfflineRender ((int) *factor))
+                throw Failure { "--oversampling needs " + OversamplingChoice::describeOfflineRenderFactors() + ", not \"" + text + "\"", 2 };
             options.oversampling = (int) *factor;
         }
         else if (arg == "--quiet")
@@ -411,8 +417,7 @@ juce::String render (const Options& options, const Setup& setup, const Job& job,
     // factor asked for (16x only offline).
     processor.setNonRealtime (true);
     if (const auto factor = options.oversampling)
-        processor.setOversampling (*factor == 16 ? OversamplingChoice { OversamplingChoice {}.playing, 16 }
-                                                 : OversamplingChoice { *factor, OversamplingChoice::sameAsPlaying });
+        processor.setOversampling (*OversamplingChoice::forOfflineRender (*factor));
 
     // Written beside the target and moved into place only when complete.
     juce::TemporaryFile temporary (job.output);
@@ -560,7 +565,7 @@ int main (int argc, char* argv[])
 
     if (args.contains ("--help"))
     {
-        std::cout << usage;
+        std::cout << usage();
         return 0;
     }
     if (args.contains ("--list-presets"))
@@ -584,7 +589,7 @@ int main (int argc, char* argv[])
     {
         std::cerr << "zephin-render: error: " << failure.message << "\n";
         if (failure.exitCode == 2)
-            std::cerr << "\n" << usage;
+            std::cerr << "\n" << usage();
         return failure.exitCode;
     }
     catch (const std::exception& error)
