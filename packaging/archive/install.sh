@@ -16,8 +16,8 @@ usage() {
     say "Usage: install.sh [--system] [--force] [--uninstall]"
     say "  (no option)  install for you: ~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share"
     say "  --system     install for every account, under /usr/local (run it as root)"
-    say "  --force      install even where a file of the same name is there that install.sh did"
-    say "               not put there, and keep that file as NAME.before-zephin"
+    say "  --force      install also where something that install.sh did not put there has one of"
+    say "               its names, and keep that as NAME.before-zephin"
     say "  --uninstall  remove what an earlier install.sh (with the same --system) installed"
 }
 fail() {
@@ -207,7 +207,7 @@ check_target() {  # $1 = a path to install
 # alone, or with --force kept under another name.
 check_ours() {  # $1 = a path to install
     present "$1" && ! listed "$recorded_files" "$1" || return 0
-    [ $force = yes ] || fail "$1 is there already, and no earlier install.sh put it there (its record does not list it); nothing was installed. Move it away, or run install.sh --force to keep it as $1.before-zephin."
+    [ $force = yes ] || fail "$1 is there already, and install.sh did not put it there (no record of an install lists it); nothing was installed. Move it away, or run install.sh --force to install anyway and keep it as $1.before-zephin."
     ! present "$1.before-zephin" || fail "$1.before-zephin is there already, so $1 cannot be kept under that name; nothing was installed"
 }
 check_item() {
@@ -331,7 +331,7 @@ mv -f "$record_new" "$record"
 committed=yes
 each_item drop_old
 remove_recorded_files "$stale_files" ""
-[ -z "$left" ] || say "install.sh: could not remove what the earlier install put there:$nl${left%"$nl"}" >&2
+[ -z "$left" ] || say "install.sh: could not remove these, which the earlier install put there:$nl${left%"$nl"}" >&2
 remove_recorded_folders "$stale_folders"
 
 say "ZEPHIN is installed:"
