@@ -248,27 +248,70 @@ archive)
         as_user "$installer --uninstall" > /dev/null
         [ -z "$(ls -A "$home")" ]
     }
-    # The failure comes after part of the new copy is renamed into place: the rename of the
-    # last-but-one file (mv, as install.sh calls it, refuses that one rename). A newer copy, so
-    # that any of it left in place shows.
-    failed_swap() {
+    # The failure comes after part of the new copy is renamed into place, from the mv that
+    # install.sh calls: "refused", it refuses the rename of the last-but-one file; "stopped", it
+    # makes the rename that puts the earlier LV2 bundle aside, then stops install.sh with a signal,
+    # as Ctrl-C would. A newer copy, so that any of it left in place shows.
+    failed_swap() {  # $1 = refused or stopped
+        case $1 in
+        refused) rename='*"/.zephin-render.1.gz.new "*"/man1/zephin-render.1.gz "' then='echo "mv: refused" >&2; exit 1' ;;
+        stopped) rename='*"/ZEPHIN.lv2 "*"/.ZEPHIN.lv2.old "' then='/bin/mv "$@" && kill -TERM $PPID; exit' ;;
+        esac
         fresh_home /home/swap
         as_user "$installer" > /dev/null
         before=$(contents "$home")
-        as_user "rm -rf /tmp/newer /tmp/refusing && cp -R $(dirname "$installer") /tmp/newer && mkdir /tmp/refusing \
+        as_user "rm -rf /tmp/newer /tmp/failing && cp -R $(dirname "$installer") /tmp/newer && mkdir /tmp/failing \
             && echo newer > /tmp/newer/ZEPHIN.vst3/Contents/newer && echo '# newer' >> /tmp/newer/share/zephin.desktop"
-        cat > /tmp/refusing/mv << 'MV'
-#!/bin/sh
-case " $* " in
-*"/.zephin-render.1.gz.new "*"/man1/zephin-render.1.gz ") touch /tmp/refusing/refused; echo "mv: refused" >&2; exit 1 ;;
-esac
-exec /bin/mv "$@"
-MV
-        chmod 755 /tmp/refusing/mv
-        chown -R 1000:1000 /tmp/refusing
-        refused as_user "PATH=/tmp/refusing:\$PATH /tmp/newer/install.sh"
-        [ -e /tmp/refusing/refused ] && [ "$(contents "$home")" = "$before" ]
+        printf '#!/bin/sh\ncase " $* " in\n%s) touch /tmp/failing/met; %s ;;\nesac\nexec /bin/mv "$@"\n' \
+            "$rename" "$then" > /tmp/failing/mv
+        chmod 755 /tmp/failing/mv
+        chown -R 1000:1000 /tmp/failing
+        refused as_user "PATH=/tmp/failing:\$PATH /tmp/newer/install.sh"
+        [ -e /tmp/failing/met ] && [ "$(contents "$home")" = "$before" ]
         as_user "$installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
+    # What stands where install.sh puts a file or bundle, and no install.sh put there, is left as it
+    # is: the install is refused, naming it; with --force it is kept under another name, which an
+    # upgrade and --uninstall leave.
+    foreign_target() {  # $1 = where in the home, $2 = file, or bundle (a folder)
+        fresh_home /home/foreign
+        inside=
+        [ "$2" = file ] || inside=/Contents/mine
+        as_user "mkdir -p \"\$(dirname ~/$1$inside)\" && echo mine > ~/$1$inside"
+        before=$(contents "$home")
+        refused as_user "$installer"
+        grep -qF "$home/$1 is there already" /scratch/refusal && [ "$(contents "$home")" = "$before" ]
+        as_user "$installer --force" > /scratch/said
+        grep -qF "kept as $home/$1.before-zephin" /scratch/said
+        as_user "$installer" > /dev/null
+        as_user "$installer --uninstall" > /dev/null
+        [ "$(cd "$home" && find . -type f)" = "./$1.before-zephin$inside" ] && [ "$(cat "$home/$1.before-zephin$inside")" = mine ]
+    }
+    # XDG_DATA_HOME with its value for the command; "-" for none.
+    data_home() { [ "$1" = - ] || echo "XDG_DATA_HOME=$1"; }
+    # An install is found whatever XDG_DATA_HOME was when it was made and is now: --uninstall
+    # removes it, and a reinstall replaces it, leaving nothing of it in the first data folder.
+    data_home_changed() {  # $1, $2 = XDG_DATA_HOME for the install and after it; $3 = uninstall or reinstall
+        fresh_home /home/data
+        as_user "$(data_home "$1") $installer" > /dev/null
+        [ "$3" = uninstall ] || as_user "$(data_home "$2") $installer" > /dev/null
+        as_user "$(data_home "$2") $installer --uninstall" > /dev/null
+        [ -z "$(ls -A "$home")" ]
+    }
+    # What install.sh installed while it kept its record in the data folder (previous-install.sh),
+    # under the same XDG_DATA_HOME: this one upgrades it, with nothing of it left beside, or
+    # uninstalls it.
+    previous_install() {  # $1 = XDG_DATA_HOME ("-" for none), $2 = upgrade or uninstall
+        fresh_home /home/previous
+        as_user "rm -rf /tmp/previous && cp -R $(dirname "$installer") /tmp/previous && cp /scratch/previous-install.sh /tmp/previous/install.sh"
+        as_user "$(data_home "$1") /tmp/previous/install.sh" > /dev/null
+        if [ "$2" = upgrade ]; then
+            as_user "$(data_home "$1") $installer" > /dev/null
+            found=$(cd "$home" && find . -name '.*.old' -o -name '*.before-zephin' -o -name installed)
+            [ "$found" = ./.local/share/zephin/installed ]
+        fi
+        as_user "$(data_home "$1") $installer --uninstall" > /dev/null
         [ -z "$(ls -A "$home")" ]
     }
     # One case a line: the function that sets it up and checks it, what it checks, what its
@@ -290,7 +333,17 @@ tampered_record|--uninstall of a record with a line naming a path outside refuse
 root_without_system|root without --system (as under sudo -E) is refused and changes nothing|root without --system was not refused, or changed the home
 failed_upgrade|an upgrade that fails half-way, on an unreadable file of the new copy, leaves the old install|a failed upgrade did not leave the earlier install whole and recorded
 interrupted_uninstall|--uninstall stopped by a read-only folder, then again: nothing is left|a second --uninstall after an interrupted one did not finish
-failed_swap|an upgrade that fails after part of the new copy is in place puts the old one back|an upgrade that failed while renaming the new copy into place did not leave the earlier install whole and recorded
+failed_swap refused|an upgrade that fails after part of the new copy is in place puts the old one back|an upgrade that failed while renaming the new copy into place did not leave the earlier install whole and recorded
+failed_swap stopped|an upgrade stopped by a signal as it puts an earlier bundle aside puts the old install back|an upgrade stopped by a signal while renaming did not leave the earlier install whole and recorded
+foreign_target .local/bin/zephin file|a ~/.local/bin/zephin of the user's own is refused, or with --force kept as zephin.before-zephin|install.sh installed over a ~/.local/bin/zephin it did not put there, did not say so, or did not keep it with --force
+foreign_target .vst3/ZEPHIN.vst3 bundle|a ~/.vst3/ZEPHIN.vst3 another installer put there is refused, or with --force kept as ZEPHIN.vst3.before-zephin|install.sh installed over a VST3 bundle it did not put there, did not say so, or did not keep it with --force
+data_home_changed $HOME/share - uninstall|installed with XDG_DATA_HOME, --uninstall without it removes everything|--uninstall without the XDG_DATA_HOME of the install did not remove it all
+data_home_changed - $HOME/share uninstall|installed without XDG_DATA_HOME, --uninstall with it removes everything|--uninstall with an XDG_DATA_HOME the install did not have did not remove it all
+data_home_changed $HOME/share - reinstall|installed with XDG_DATA_HOME, again without it: nothing of the first is left|a reinstall without the first install's XDG_DATA_HOME left some of the first install
+data_home_changed - $HOME/share reinstall|installed without XDG_DATA_HOME, again with it: nothing of the first is left|a reinstall with an XDG_DATA_HOME the first install did not have left some of the first install
+previous_install - upgrade|what the previous install.sh installed is upgraded|an install by the previous install.sh was not upgraded cleanly
+previous_install $HOME/share upgrade|what the previous install.sh installed with XDG_DATA_HOME is upgraded, its record moved|an install by the previous install.sh with XDG_DATA_HOME was not upgraded cleanly
+previous_install $HOME/share uninstall|what the previous install.sh installed with XDG_DATA_HOME is uninstalled|an install by the previous install.sh with XDG_DATA_HOME was not uninstalled cleanly
 CASES
     ;;
 *)
