@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <string>
 
 namespace dsptest
@@ -48,7 +49,14 @@ namespace dsptest
         std::function<void (double sampleRate, int maxBlockSize, int numChannels)> prepare;
         std::function<void (float setting)> set;
         std::function<void (juce::dsp::AudioBlock<float>&)> process;
+        std::function<void()> settle;
+        std::function<void()> reset;
     };
+
+    template <typename Stage, typename = void>
+    struct KeepsState : std::false_type {};
+    template <typename Stage>
+    struct KeepsState<Stage, std::void_t<decltype (std::declval<Stage&>().reset())>> : std::true_type {};
 
     template <typename Stage, typename Setter>
     StageHandle makeHandle (Setter setter)
@@ -56,7 +64,13 @@ namespace dsptest
         auto stage = std::make_shared<Stage>();
         return { [stage] (double fs, int n, int channels) { stage->prepare (fs, n, channels); },
                  [stage, setter] (float setting) { setter (*stage, setting); },
-                 [stage] (juce::dsp::AudioBlock<float>& block) { stage->process (block); } };
+                 [stage] (juce::dsp::AudioBlock<float>& block) { stage->process (block); },
+                 [stage] { stage->settle(); },
+                 [stage]
+                 {
+                     if constexpr (KeepsState<Stage>::value) // Heat's curve keeps nothing of past input
+                         stage->reset();
+                 } };
     }
 
     // Prepares at the test rate (or another) with the setting already in place, so every ramp

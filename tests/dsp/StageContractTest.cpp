@@ -127,6 +127,42 @@ TEST_P (StageContract, ControlJumpCausesNoClick)
     }
 }
 
+// Settled at a new setting mid-stream (a path taking over from another), a stage sounds as one
+// that glided there over silence does, with nothing left of what it heard before.
+TEST_P (StageContract, SettledSoundsAsIfItHadGlidedThere)
+{
+    const auto input = noise (channels(), contractLength, 0.5f);
+    auto glided = stageCase().make(), settled = stageCase().make();
+    for (auto* stage : { &glided, &settled })
+    {
+        stage->prepare (stageRate(), contractLength, channels());
+        stage->set (0.0f);
+    }
+
+    juce::AudioBuffer<float> silence (channels(), contractLength);
+    juce::dsp::AudioBlock<float> silentBlock (silence);
+    glided.set (stageCase().maximum);
+    for (int done = 0; done < (int) (0.3 * stageRate()); done += contractLength)
+    {
+        silence.clear();
+        glided.process (silentBlock);
+    }
+    glided.reset();
+
+    auto heardBefore = noise (channels(), contractLength, 0.5f, 11);
+    juce::dsp::AudioBlock<float> heard (heardBefore);
+    settled.process (heard);
+    settled.set (stageCase().maximum);
+    settled.settle();
+    settled.reset();
+
+    auto fromGlided = input, fromSettled = input;
+    juce::dsp::AudioBlock<float> glidedBlock (fromGlided), settledBlock (fromSettled);
+    glided.process (glidedBlock);
+    settled.process (settledBlock);
+    EXPECT_TRUE (samplesMatch (fromSettled, fromGlided));
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryStage, StageContract,
                           ::testing::Combine (::testing::ValuesIn (stageCases()), ::testing::Values (1, 2),
                                               ::testing::Values (rate, lowestRate, highestRate)),
