@@ -1,11 +1,11 @@
 // zephin-screenshot: paints the real editor, as a host shows it, into a PNG file: the
 // "MIX FINISHER" preset chosen and music playing, so the meters move. Optionally at another of
 // the editor's sizes, with the Heat knob's value read-out showing, with every control's name
-// beside it (--labels), or cut down to the controls that a text names (--around "A/B"); with
-// --menu, the editor in a window on the display with its right-click menu or its preset menu
-// open (and, with --submenu, one of that menu's submenus), photographed from the screen; or, with
-// --fresh, the editor of a new instance as a host first opens it (no preset chosen, no audio
-// yet), which other builds' editors are compared with.
+// beside it (--labels, which also prints the names), or cut down to the controls that a text
+// names (--around "A/B"); with --menu, the editor in a window on the display with its
+// right-click menu or its preset menu open (and, with --submenu, one of that menu's submenus),
+// photographed from the screen; or, with --fresh, the editor of a new instance as a host first
+// opens it (no preset chosen, no audio yet), which other builds' editors are compared with.
 #include "Controls.h"
 #include "Labels.h"
 #include "OnScreen.h"
@@ -204,7 +204,13 @@ int main (int argc, char* argv[])
         {
             picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             if (options.labels)
-                picture = drawLabelled (*editor, picture, nameControls (*editor, processor));
+            {
+                // Named on the standard output too, so that one sees what was found.
+                const auto controls = nameControls (*editor, processor);
+                for (const auto& control : controls)
+                    std::cout << control.name << "\n";
+                picture = drawLabelled (*editor, picture, controls);
+            }
             if (options.around.isNotEmpty())
                 picture = aroundControls (*editor, picture, options.around);
         }
