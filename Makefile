@@ -115,15 +115,22 @@ test-windows: build pictures
 fuzz: build-sanitizers
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
-# The editor as users see it, for the README, at its design size and at 150 % with a value
-# read-out showing: a temporary home keeps the preset folder out of yours.
+# The editor as users see it, for the README and the manual (docs/manual.md): at its design size,
+# at 150 % with a value read-out showing, with every control named, with its right-click menu and
+# its preset menu open, and its A/B area. A temporary home keeps the preset folder out of yours.
+SCREENSHOT = $(BUILD_DIR)/tools/screenshot/zephin-screenshot
 screenshot: build
 	@$(DEPS) test
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-screenshot
-	@home=$$(mktemp -d) && HOME=$$home $(XVFB) sh -c '$(BUILD_DIR)/tools/screenshot/zephin-screenshot docs/editor.png && \
-	    $(BUILD_DIR)/tools/screenshot/zephin-screenshot --size 150 --readout docs/editor-150.png'; \
+	@mkdir -p docs/manual
+	@home=$$(mktemp -d) && HOME=$$home $(XVFB) sh -c '$(SCREENSHOT) docs/editor.png && \
+	    $(SCREENSHOT) --size 150 --readout docs/editor-150.png && \
+	    $(SCREENSHOT) --labels docs/manual/editor-labelled.png && \
+	    $(SCREENSHOT) --menu background --submenu Oversampling docs/manual/right-click-menu.png && \
+	    $(SCREENSHOT) --menu presets --submenu Factory docs/manual/preset-menu.png && \
+	    $(SCREENSHOT) --size 150 --around "A/B|A|B" docs/manual/ab.png'; \
 	    status=$$?; rm -rf $$home; exit $$status
-	@echo "Wrote docs/editor.png and docs/editor-150.png"
+	@echo "Wrote docs/editor.png, docs/editor-150.png and the manual's pictures in docs/manual"
 
 # What every factory preset does, and the aliasing at each oversampling factor beside Calf's and
 # ZamAudio's LV2 saturators: docs/presets.md and its pictures, measured through the build's
