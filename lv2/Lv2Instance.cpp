@@ -1,5 +1,7 @@
 #include "lv2/Lv2Instance.h"
 
+#include "plugin/StateReader.h"
+
 #include <lv2/atom/atom.h>
 
 #include <algorithm>
@@ -197,6 +199,10 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         return LV2_STATE_ERR_NO_PROPERTY;
     }
+    // The processor ignores a block it cannot read: the host hears of it, and the instance stays
+    // as it was, taking its values from the ports as before.
+    if (! readStateTree (state.getData(), (int) state.getSize()).isValid())
+        return LV2_STATE_ERR_UNKNOWN;
 
     {
         const juce::ScopedLock held (getMessageLock());

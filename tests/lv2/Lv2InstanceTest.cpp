@@ -159,6 +159,53 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 60.0f);
 }
 
+// A state the plug-in cannot read is an error, and the instance stays as it was: its settings, and
+// which values it takes from the host's ports.
+TEST_F (Lv2InstanceTest, AnUnreadableStateIsAnErrorAndChangesNothing)
+{
+    const auto chunk = map.map (LV2_ATOM__Chunk), text = map.map (LV2_ATOM__String);
+    const auto stateKey = map.map (stateKeyUri), earlierKey = map.map (earlierStateKeyUri);
+    const std::string noType ("\0\1\5value\0", 9); // a tree's type, then a property: the type is empty
+    struct Case
+    {
+        const char* name;
+        LV2_URID key, type;
+        std::string bytes;
+    };
+    const Case cases[] {
+        { "an empty chunk", stateKey, chunk, {} },
+        { "a chunk that starts with no type", stateKey, chunk, noType },
+        { "a chunk whose type is not UTF-8", stateKey, chunk, "\xff\xfe\x80PARAMETERS" },
+        { "the earlier bundles' text, not base-64", earlierKey, text, std::string ("not base 64!") + '\0' },
+        { "the earlier bundles' text of an empty chunk", earlierKey, text, juce::MemoryBlock().toBase64Encoding().toStdString() + '\0' },
+        { "the earlier bundles' text of a chunk that starts with no type", earlierKey, text,
+          juce::MemoryBlock (noType.data(), noType.size()).toBase64Encoding().toStdString() + '\0' },
+    };
+    for (const auto& c : cases)
+    {
+        auto target = makeInstance();
+        controls[ignite] = 60.0f;
+        run (*target);
+        {
+            // The editor moves Ignite, away from the port's value.
+            const juce::ScopedLock held (target->getMessageLock());
+            target->parameter (ignite).setValueNotifyingHost (target->parameter (ignite).convertTo0to1 (20.0f));
+            target->getProcessor().variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
+        }
+
+        Stored damaged;
+        damaged[c.key] = { c.type, c.bytes };
+        EXPECT_EQ (target->restore (retrieve, &damaged), LV2_STATE_ERR_UNKNOWN) << c.name;
+        run (*target);
+        EXPECT_FLOAT_EQ (plain (*target, ignite), 20.0f) << c.name << ": the port's value was taken anew";
+        EXPECT_EQ (target->takeValuesForTheHost(), 0u) << c.name;
+        Stored saved;
+        ASSERT_EQ (target->save (store, &saved), LV2_STATE_SUCCESS);
+        EXPECT_EQ (saved.size(), 1u) << c.name << ": the host holds every port's value as before";
+        EXPECT_EQ (target->getProcessor().variableTree["currentPreset"].toString(), "HOT TAPE") << c.name;
+    }
+}
+
 // A session of the earlier bundles, saved again by a host that never opened the editor: the host
 // keeps its ports' defaults beside the new state, and the state's values must still stand at
 // every later load, but for a port the host has since moved.
