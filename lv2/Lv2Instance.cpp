@@ -1,5 +1,6 @@
 #include "lv2/Lv2Instance.h"
 
+#include "lv2/Lv2Editor.h"
 #include "plugin/StateReader.h"
 
 #include <lv2/atom/atom.h>
@@ -41,6 +42,10 @@ Instance::~Instance()
 {
     // The processor's timers and listeners are message-thread state.
     const juce::ScopedLock held (getMessageLock());
+    // LV2 asks hosts to clean up a UI before its instance. Where one does not, the editor goes
+    // with the processor it shows, and the UI does nothing until the host cleans it up.
+    if (editor != nullptr)
+        editor->close();
     processor.reset();
 }
 
