@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -306,13 +307,18 @@ TEST_F (Lv2Ui, AnInstanceCleanedUpBeforeItsUiClosesTheEditorAndLeavesTheUiHarmle
     ASSERT_EQ (childrenOfParent(), std::vector<Window> { widget });
     events.clear();
 
-    // On a thread of the host's choice, as LV2 lets a host clean up.
-    std::thread ([this] { freeInstance(); }).join();
+    // On a thread of the host's choice, as LV2 lets a host clean up, while the UI thread goes on
+    // with its idle calls.
+    const auto* idle = idleOf (editor);
+    std::atomic<bool> cleanedUp { false };
+    std::thread cleanup ([&] { freeInstance(); cleanedUp = true; });
+    while (! cleanedUp)
+        idle->idle (suil_instance_get_handle (editor));
+    cleanup.join();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
     while (! childrenOfParent().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     EXPECT_TRUE (childrenOfParent().empty()) << "the editor's window outlived its instance";
-    const auto* idle = idleOf (editor);
     EXPECT_NE (idle->idle (suil_instance_get_handle (editor)), 0);
     const float heat = 30.0f;
     suil_instance_port_event (editor, heatPort, sizeof (float), 0, &heat);
