@@ -10,8 +10,9 @@
 namespace zephin::lv2
 {
 // The plug-in's editor as an LV2 UI: embedded in the host's window, reaching the processor
-// through the host's instance access, driven by the host's idle calls. Changes made in the
-// editor go to the host's ports; the host's port changes move the editor.
+// through the host's instance access, driven by the host's idle calls (by the module's own
+// thread while they stop). Changes made in the editor go to the host's ports; the host's port
+// changes move the editor.
 // Threads: the host's UI thread only (MessageLoop's contract), but for close, which the instance
 // calls from its cleanup. The listener callbacks run on whichever thread holds the message lock,
 // and only queue what the host is to hear; the idle call tells the host without the lock held.
