@@ -9,7 +9,7 @@ std::unique_ptr<Editor> Editor::open (Instance& instance, void* parentWindow, LV
     {
         const juce::ScopedLock held (instance.getMessageLock());
         // The processor has one editor at a time; two UIs on it would share, and free, the same one.
-        if (instance.getProcessor().getActiveEditor() != nullptr)
+        if (instance.getEditor() != nullptr)
             return nullptr;
         opened.reset (new Editor (instance, parentWindow, write, controller, resize, touch));
     }
@@ -19,15 +19,16 @@ std::unique_ptr<Editor> Editor::open (Instance& instance, void* parentWindow, LV
 
 Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeFunction, LV2UI_Controller hostController,
                 const LV2UI_Resize* hostResize, const LV2UI_Touch* hostTouch)
-    : instance (owner),
+    : instance (&owner),
       write (writeFunction),
       controller (hostController),
       resize (hostResize),
       touch (hostTouch)
 {
-    const juce::ScopedLock held (instance.getMessageLock());
-    instance.getMessageLoop().editorOpened();
-    editor.reset (instance.getProcessor().createEditorIfNeeded());
+    const juce::ScopedLock held (messageLoop->getLock());
+    messageLoop->editorOpened();
+    instance->setEditor (this);
+    editor.reset (instance->getProcessor().createEditorIfNeeded());
     editor->setOpaque (true);
     editor->addToDesktop (0, parentWindow);
     editor->setVisible (true);
@@ -35,18 +36,27 @@ Editor::Editor (Instance& owner, void* parentWindow, LV2UI_Write_Function writeF
     componentMovedOrResized (*editor, false, true);
 
     for (int i = 0; i < numParameters; ++i)
-        instance.parameter (i).addListener (this);
+        instance->parameter (i).addListener (this);
 }
 
 Editor::~Editor()
 {
-    const juce::ScopedLock held (instance.getMessageLock());
+    const juce::ScopedLock held (messageLoop->getLock());
+    if (instance != nullptr)
+        close();
+}
+
+void Editor::close()
+{
+    messageLoop->editorClosing();
     for (int i = 0; i < numParameters; ++i)
-        instance.parameter (i).removeListener (this);
+        instance->parameter (i).removeListener (this);
     editor->removeComponentListener (this);
-    instance.getProcessor().editorBeingDeleted (editor.get());
+    instance->getProcessor().editorBeingDeleted (editor.get());
     editor.reset();
-    instance.getMessageLoop().editorClosed();
+    instance->setEditor (nullptr);
+    instance = nullptr;
+    forTheHost.clear(); // nothing more reaches the host
 }
 
 LV2UI_Widget Editor::getWidget() const
@@ -58,8 +68,10 @@ void Editor::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, con
 {
     if (format != 0 || bufferSize != sizeof (float) || port < firstParameterPort || port >= firstParameterPort + numParameters)
         return;
-    const juce::ScopedLock held (instance.getMessageLock());
-    auto& parameter = instance.parameter ((int) (port - firstParameterPort));
+    const juce::ScopedLock held (messageLoop->getLock());
+    if (instance == nullptr)
+        return;
+    auto& parameter = instance->parameter ((int) (port - firstParameterPort));
     const auto normalised = parameter.convertTo0to1 (*static_cast<const float*> (buffer));
     if (normalised == parameter.getValue())
         return;
@@ -71,15 +83,17 @@ void Editor::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, con
 int Editor::idle()
 {
     {
-        const juce::ScopedLock held (instance.getMessageLock());
-        instance.getMessageLoop().dispatchWaitingMessages();
-        instance.publishPortValues();
+        const juce::ScopedLock held (messageLoop->getLock());
+        if (instance == nullptr)
+            return 1; // closed with its instance: the host can stop the calls and clean up
+        messageLoop->dispatchWaitingMessages();
+        instance->publishPortValues();
         // Values the host's ports lack (a session of the earlier bundles, or one saved before
         // they were sent): the host learns them, and saves them with its ports from then on.
-        const auto lacking = instance.takeValuesForTheHost();
+        const auto lacking = instance->takeValuesForTheHost();
         for (int i = 0; i < numParameters; ++i)
             if ((lacking & (1u << i)) != 0)
-                parameterValueChanged (i, instance.parameter (i).getValue());
+                parameterValueChanged (i, instance->parameter (i).getValue());
     }
     tellTheHost();
     return 0;
@@ -88,7 +102,7 @@ int Editor::idle()
 void Editor::tellTheHost()
 {
     {
-        const juce::ScopedLock held (instance.getMessageLock());
+        const juce::ScopedLock held (messageLoop->getLock());
         std::swap (forTheHost, beingTold);
     }
     for (const auto& call : beingTold)
@@ -114,9 +128,9 @@ void Editor::tellTheHost()
 
 void Editor::parameterValueChanged (int index, float normalised)
 {
-    if (applyingPortEvent || instance.isFollowingHost() || index < 0 || index >= numParameters)
+    if (applyingPortEvent || instance->isFollowingHost() || index < 0 || index >= numParameters)
         return;
-    const auto plain = instance.parameter (index).convertFrom0to1 (normalised);
+    const auto plain = instance->parameter (index).convertFrom0to1 (normalised);
     forTheHost.push_back ({ HostCall::Kind::value, firstParameterPort + (uint32_t) index, plain });
 }
 

@@ -1,5 +1,8 @@
 #include "lv2/Lv2Instance.h"
 
+#include "lv2/Lv2Editor.h"
+#include "plugin/StateReader.h"
+
 #include <lv2/atom/atom.h>
 
 #include <algorithm>
@@ -39,6 +42,10 @@ Instance::~Instance()
 {
     // The processor's timers and listeners are message-thread state.
     const juce::ScopedLock held (getMessageLock());
+    // LV2 asks hosts to clean up a UI before its instance. Where one does not, the editor goes
+    // with the processor it shows, and the UI does nothing until the host cleans it up.
+    if (editor != nullptr)
+        editor->close();
     processor.reset();
 }
 
@@ -197,6 +204,10 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         return LV2_STATE_ERR_NO_PROPERTY;
     }
+    // The processor ignores a block it cannot read: the host hears of it, and the instance stays
+    // as it was, taking its values from the ports as before.
+    if (! readStateTree (state.getData(), (int) state.getSize()).isValid())
+        return LV2_STATE_ERR_UNKNOWN;
 
     {
         const juce::ScopedLock held (getMessageLock());

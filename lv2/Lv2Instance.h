@@ -13,6 +13,8 @@
 
 namespace zephin::lv2
 {
+class Editor;
+
 // One plug-in instance: the processor behind the ports. The host's control values become the
 // parameters' values as automation does; listeners (the editor, the parameter state) hear of
 // them on the message thread, as nothing on the audio thread may lock or allocate.
@@ -41,7 +43,11 @@ public:
     PluginProcessor& getProcessor() noexcept { return *processor; }
     juce::RangedAudioParameter& parameter (int index) const noexcept { return *parameters[(size_t) index]; }
     juce::CriticalSection& getMessageLock() noexcept { return messageLoop->getLock(); }
-    MessageLoop& getMessageLoop() noexcept { return *messageLoop; }
+
+    // The editor open on this instance, if any: the instance closes it when the host cleans up
+    // the instance first.
+    Editor* getEditor() const noexcept { return editor; }
+    void setEditor (Editor* opened) noexcept { editor = opened; }
 
     // Tells the parameters' listeners of the values that came through the ports.
     void publishPortValues();
@@ -86,6 +92,7 @@ private:
     std::atomic<uint32_t> valuesForTheHost { 0 };
     std::array<std::atomic<bool>, numParameters> unpublished {};
     bool followingHost = false; // under the message lock
+    Editor* editor = nullptr;   // under the message lock
 
     LV2_URID stateKey = 0, earlierStateKey = 0, lackingKey = 0, atomChunk = 0, atomString = 0, atomInt = 0;
 };

@@ -4,9 +4,17 @@
 
 namespace zephin::lv2
 {
-// While no editor is open, nothing of the host's runs JUCE's messages, yet JUCE keeps posting
-// them (its timer thread, once started, posts every few hundred milliseconds whether or not
-// anyone dispatches): this thread runs them, so that none pile up.
+namespace
+{
+// A host that calls idle at all does so many times a second; a longer gap means that it has
+// stopped (a hidden UI), and our own thread takes over until the next call.
+constexpr juce::uint32 idleGapMilliseconds = 1000;
+} // namespace
+
+// While no editor is open, or the host has stopped its idle calls, nothing of the host's runs
+// JUCE's messages, yet JUCE keeps posting them (its timer thread, once started, posts every few
+// hundred milliseconds whether or not anyone dispatches): this thread runs them, so that none
+// pile up.
 class MessageLoop::Dispatcher : public juce::Thread
 {
 public:
@@ -29,7 +37,7 @@ public:
             auto dispatched = false;
             {
                 const juce::ScopedLock held (loop.lock);
-                if (loop.openEditors == 0)
+                if (! loop.hostRunsTheMessages())
                 {
                     loop.makeThisTheMessageThread();
                     dispatched = juce::dispatchNextMessageOnSystemQueue (true);
@@ -68,19 +76,27 @@ void MessageLoop::makeThisTheMessageThread()
     messageThread = current;
 }
 
+bool MessageLoop::hostRunsTheMessages() const noexcept
+{
+    return openEditors > 0 && juce::Time::getMillisecondCounter() - lastHostDispatch < idleGapMilliseconds;
+}
+
 void MessageLoop::editorOpened()
 {
     ++openEditors;
+    lastHostDispatch = juce::Time::getMillisecondCounter();
     makeThisTheMessageThread();
 }
 
-void MessageLoop::editorClosed()
+void MessageLoop::editorClosing()
 {
     --openEditors;
+    makeThisTheMessageThread();
 }
 
 void MessageLoop::dispatchWaitingMessages()
 {
+    lastHostDispatch = juce::Time::getMillisecondCounter();
     makeThisTheMessageThread();
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {

@@ -76,6 +76,40 @@ struct Lv2InstanceTest : ::testing::Test
     }
 };
 
+// Messages posted as JUCE's timer thread posts them, counted where they run.
+struct RanMessages
+{
+    std::atomic<int> anywhere { 0 }, onThisThread { 0 };
+
+    static std::shared_ptr<RanMessages> post (int count)
+    {
+        const auto ran = std::make_shared<RanMessages>(); // outlives a failed wait
+        const auto poster = juce::Thread::getCurrentThreadId();
+        for (int i = 0; i < count; ++i)
+            juce::MessageManager::callAsync ([ran, poster]
+            {
+                ran->onThisThread += juce::Thread::getCurrentThreadId() == poster ? 1 : 0;
+                ++ran->anywhere;
+            });
+        return ran;
+    }
+
+    // True once all have run, false if they did not in time.
+    bool awaitAll (int count) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (anywhere.load() < count && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+        return anywhere.load() == count;
+    }
+};
+
+std::unique_ptr<Editor> openEditor (Instance& instance)
+{
+    ignoreXErrors();
+    return Editor::open (instance, nullptr, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, nullptr, nullptr);
+}
+
 struct Heard : juce::AudioProcessorParameter::Listener
 {
     explicit Heard (const Instance& i) : instance (i) {}
@@ -157,6 +191,53 @@ TEST_F (Lv2InstanceTest, StateTravelsAndTheEarlierBundlesStateIsRead)
     Stored nothing;
     EXPECT_EQ (instance->restore (retrieve, &nothing), LV2_STATE_ERR_NO_PROPERTY);
     EXPECT_FLOAT_EQ (plain (*instance, ignite), 60.0f);
+}
+
+// A state the plug-in cannot read is an error, and the instance stays as it was: its settings, and
+// which values it takes from the host's ports.
+TEST_F (Lv2InstanceTest, AnUnreadableStateIsAnErrorAndChangesNothing)
+{
+    const auto chunk = map.map (LV2_ATOM__Chunk), text = map.map (LV2_ATOM__String);
+    const auto stateKey = map.map (stateKeyUri), earlierKey = map.map (earlierStateKeyUri);
+    const std::string noType ("\0\1\5value\0", 9); // a tree's type, then a property: the type is empty
+    struct Case
+    {
+        const char* name;
+        LV2_URID key, type;
+        std::string bytes;
+    };
+    const Case cases[] {
+        { "an empty chunk", stateKey, chunk, {} },
+        { "a chunk that starts with no type", stateKey, chunk, noType },
+        { "a chunk whose type is not UTF-8", stateKey, chunk, "\xff\xfe\x80PARAMETERS" },
+        { "the earlier bundles' text, not base-64", earlierKey, text, std::string ("not base 64!") + '\0' },
+        { "the earlier bundles' text of an empty chunk", earlierKey, text, juce::MemoryBlock().toBase64Encoding().toStdString() + '\0' },
+        { "the earlier bundles' text of a chunk that starts with no type", earlierKey, text,
+          juce::MemoryBlock (noType.data(), noType.size()).toBase64Encoding().toStdString() + '\0' },
+    };
+    for (const auto& c : cases)
+    {
+        auto target = makeInstance();
+        controls[ignite] = 60.0f;
+        run (*target);
+        {
+            // The editor moves Ignite, away from the port's value.
+            const juce::ScopedLock held (target->getMessageLock());
+            target->parameter (ignite).setValueNotifyingHost (target->parameter (ignite).convertTo0to1 (20.0f));
+            target->getProcessor().variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
+        }
+
+        Stored damaged;
+        damaged[c.key] = { c.type, c.bytes };
+        EXPECT_EQ (target->restore (retrieve, &damaged), LV2_STATE_ERR_UNKNOWN) << c.name;
+        run (*target);
+        EXPECT_FLOAT_EQ (plain (*target, ignite), 20.0f) << c.name << ": the port's value was taken anew";
+        EXPECT_EQ (target->takeValuesForTheHost(), 0u) << c.name;
+        Stored saved;
+        ASSERT_EQ (target->save (store, &saved), LV2_STATE_SUCCESS);
+        EXPECT_EQ (saved.size(), 1u) << c.name << ": the host holds every port's value as before";
+        EXPECT_EQ (target->getProcessor().variableTree["currentPreset"].toString(), "HOT TAPE") << c.name;
+    }
 }
 
 // A session of the earlier bundles, saved again by a host that never opened the editor: the host
@@ -261,46 +342,46 @@ TEST_F (Lv2InstanceTest, AnySharingOfBuffersBetweenInputsAndOutputsGivesTheSameO
 // the host's idle calls run them, on the host's UI thread (here this one).
 TEST_F (Lv2InstanceTest, MessagesRunWhileNoEditorIsOpenBeforeAndAfterOne)
 {
-    const auto uiThread = juce::Thread::getCurrentThreadId();
-    struct Ran
-    {
-        std::atomic<int> anywhere { 0 }, onTheUiThread { 0 };
-    };
-    const auto post = [uiThread] (int count)
-    {
-        const auto ran = std::make_shared<Ran>(); // outlives a failed wait
-        for (int i = 0; i < count; ++i)
-            juce::MessageManager::callAsync ([ran, uiThread]
-            {
-                ran->onTheUiThread += juce::Thread::getCurrentThreadId() == uiThread ? 1 : 0;
-                ++ran->anywhere;
-            });
-        return ran;
-    };
     // An hour of JUCE's timer thread's posts, at once: all run, none on the UI thread.
-    const auto anHourRunWithoutTheUi = [&]
+    const auto anHourRunWithoutTheUi = []
     {
         constexpr int anHourOfTimerPosts = 3600 * 1000 / 300;
-        const auto ran = post (anHourOfTimerPosts);
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (ran->anywhere.load() < anHourOfTimerPosts && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (5);
-        EXPECT_EQ (ran->anywhere.load(), anHourOfTimerPosts);
-        EXPECT_EQ (ran->onTheUiThread.load(), 0);
+        const auto ran = RanMessages::post (anHourOfTimerPosts);
+        EXPECT_TRUE (ran->awaitAll (anHourOfTimerPosts)) << ran->anywhere.load() << " ran";
+        EXPECT_EQ (ran->onThisThread.load(), 0);
     };
 
     anHourRunWithoutTheUi();
     {
-        ignoreXErrors();
-        auto editor = Editor::open (*instance, nullptr, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
-                                    nullptr, nullptr, nullptr);
+        auto editor = openEditor (*instance);
         ASSERT_NE (editor, nullptr);
-        const auto ran = post (1);
+        const auto ran = RanMessages::post (1);
         for (int idle = 0; idle < 100 && ran->anywhere.load() == 0; ++idle)
             editor->idle();
-        EXPECT_EQ (ran->onTheUiThread.load(), 1);
+        EXPECT_EQ (ran->onThisThread.load(), 1);
     }
     anHourRunWithoutTheUi();
+}
+
+// A host that keeps an editor open but hidden may stop its idle calls: the module's own thread
+// runs the messages meanwhile (they are every instance's), and the host's UI thread takes them
+// back at its next idle call.
+TEST_F (Lv2InstanceTest, MessagesRunWhileAnOpenEditorGetsNoIdleCalls)
+{
+    auto editor = openEditor (*instance);
+    ASSERT_NE (editor, nullptr);
+    editor->idle();
+
+    constexpr int posts = 100;
+    const auto ran = RanMessages::post (posts);
+    EXPECT_TRUE (ran->awaitAll (posts)) << ran->anywhere.load() << " ran";
+    EXPECT_EQ (ran->onThisThread.load(), 0);
+
+    editor->idle();
+    const auto afterIdle = RanMessages::post (1);
+    for (int idle = 0; idle < 100 && afterIdle->anywhere.load() == 0; ++idle)
+        editor->idle();
+    EXPECT_EQ (afterIdle->onThisThread.load(), 1);
 }
 
 // A free-wheeling host (an export) gets the instance's offline oversampling: at 8x or 16x another

@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -53,46 +54,23 @@ std::vector<unsigned long> pixels (Display* display, Window window, int x, int y
     }
     return result;
 }
-} // namespace
 
-TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
+// A host of lilv and suil: the plug-in instantiated and running, its UI embedded in our window.
+struct Lv2Ui : ::testing::Test
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "no display";
-
-    auto* world = lilv_world_new();
-    lilv_world_load_all (world);
-    auto* uri = lilv_new_uri (world, ZEPHIN_LV2_URI);
-    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    ASSERT_NE (plugin, nullptr);
-
+    Display* display = nullptr;
+    LilvWorld* world = nullptr;
+    LilvNode* uri = nullptr;
+    const LilvPlugin* plugin = nullptr;
     UridMap map;
     LV2_Feature mapFeature { LV2_URID__map, &map.feature };
-    const LV2_Feature* pluginFeatures[] { &mapFeature, nullptr };
-    auto* instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures);
-    ASSERT_NE (instance, nullptr);
+    LilvInstance* instance = nullptr;
     std::array<float, numPorts> controls {};
     std::array<std::array<float, 256>, 4> audio {};
-    for (uint32_t p = 0; p < 4; ++p)
-        lilv_instance_connect_port (instance, p, audio[p].data());
-    for (uint32_t p = firstParameterPort; p < numPorts; ++p)
-        lilv_instance_connect_port (instance, p, &controls[p]);
-    controls[enabledPort] = 1.0f;
-    lilv_instance_activate (instance);
-
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 700, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    Window parent = 0;
 
     std::vector<HostEvent> events;
-    auto* host = suil_host_new (
-        [] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
-        {
-            static_cast<std::vector<HostEvent>*> (controller)
-                ->push_back ({ HostEvent::write, port, size, protocol, size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
-        },
-        nullptr, nullptr, nullptr);
+    SuilHost* host = nullptr;
     // suil passes the touch feature on to the UI as it is.
     LV2UI_Touch touch { &events, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
                         {
@@ -105,50 +83,154 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
                               *static_cast<Resize*> (handle) = { width, height };
                               return 0;
                           } };
-    LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-    LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+    LV2_Feature parentFeature { LV2_UI__parent, nullptr };
+    LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, nullptr };
     LV2_Feature resizeFeature { LV2_UI__resize, &resize };
     LV2_Feature touchFeature { LV2_UI__touch, &touch };
-    const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, &touchFeature, nullptr };
+    const LV2_Feature* uiFeatures[6] { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, &touchFeature, nullptr };
+    LilvUIs* uis = nullptr;
+    const LilvUI* ui = nullptr;
+    char* binary = nullptr;
+    char* bundle = nullptr;
 
-    auto* uis = lilv_plugin_get_uis (plugin);
-    ASSERT_EQ (lilv_uis_size (uis), 1u);
-    const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
-    auto* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-    auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
-    const auto openEditor = [&]
+    void SetUp() override
+    {
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr) << "no display";
+
+        world = lilv_world_new();
+        lilv_world_load_all (world);
+        uri = lilv_new_uri (world, ZEPHIN_LV2_URI);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        ASSERT_NE (plugin, nullptr);
+        instantiate();
+        ASSERT_NE (instance, nullptr);
+
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 700, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+        parentFeature.data = reinterpret_cast<void*> (parent);
+
+        host = suil_host_new (
+            [] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+            {
+                static_cast<std::vector<HostEvent>*> (controller)
+                    ->push_back ({ HostEvent::write, port, size, protocol, size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
+            },
+            nullptr, nullptr, nullptr);
+        uis = lilv_plugin_get_uis (plugin);
+        ASSERT_EQ (lilv_uis_size (uis), 1u);
+        ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+        binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+    }
+
+    void TearDown() override
+    {
+        freeInstance();
+        lilv_free (binary);
+        lilv_free (bundle);
+        if (uis != nullptr)
+            lilv_uis_free (uis);
+        if (host != nullptr)
+            suil_host_free (host);
+        lilv_node_free (uri);
+        if (world != nullptr)
+            lilv_world_free (world);
+        if (parent != 0)
+            XDestroyWindow (display, parent);
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // Instantiated, connected and activated, as a host starts a plug-in.
+    void instantiate()
+    {
+        const LV2_Feature* pluginFeatures[] { &mapFeature, nullptr };
+        instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures);
+        if (instance == nullptr)
+            return;
+        for (uint32_t p = 0; p < 4; ++p)
+            lilv_instance_connect_port (instance, p, audio[p].data());
+        for (uint32_t p = firstParameterPort; p < numPorts; ++p)
+            lilv_instance_connect_port (instance, p, &controls[p]);
+        controls[enabledPort] = 1.0f;
+        lilv_instance_activate (instance);
+        instanceFeature.data = lilv_instance_get_handle (instance);
+    }
+
+    void freeInstance()
+    {
+        if (instance == nullptr)
+            return;
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        instance = nullptr;
+    }
+
+    SuilInstance* openEditor()
     {
         return suil_instance_new (host, &events, LV2_UI__X11UI, ZEPHIN_LV2_URI, lilv_node_as_uri (lilv_ui_get_uri (ui)), LV2_UI__X11UI,
                                   bundle, binary, uiFeatures);
-    };
-    auto* editor = openEditor();
-    ASSERT_NE (editor, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (editor, LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
-    const auto widget = (Window) suil_instance_get_widget (editor);
+    }
+
+    static const LV2UI_Idle_Interface* idleOf (SuilInstance* editor)
+    {
+        return static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (editor, LV2_UI__idleInterface));
+    }
 
     // The host's loop: the UI's idle calls and the audio, until something holds or a deadline.
-    const auto loopUntil = [&] (const std::function<bool()>& condition)
+    bool loopUntil (SuilInstance* editor, const std::function<bool()>& condition)
     {
+        const auto* idle = idleOf (editor);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         do
         {
             idle->idle (suil_instance_get_handle (editor));
-            lilv_instance_run (instance, 256);
+            if (instance != nullptr)
+                lilv_instance_run (instance, 256);
             if (condition())
                 return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         } while (std::chrono::steady_clock::now() < deadline);
         return false;
-    };
-    XWindowAttributes attributes {};
-    const auto drawn = [&]
+    }
+
+    // Whether the window is shown with something drawn in it; its attributes when it is there.
+    bool drawn (Window widget, XWindowAttributes& attributes)
     {
         XSync (display, False);
         return XGetWindowAttributes (display, widget, &attributes) != 0 && attributes.map_state == IsViewable
                && ! pixels (display, widget, 163, 125, 77, 78).empty();
-    };
-    ASSERT_TRUE (loopUntil (drawn)) << "the editor was never shown";
+    }
+
+    // The windows in ours: the embedded editor's.
+    std::vector<Window> childrenOfParent()
+    {
+        XSync (display, False);
+        Window root = 0, itsParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, parent, &root, &itsParent, &children, &count);
+        std::vector<Window> result;
+        for (unsigned int i = 0; i < count; ++i)
+            result.push_back (children[i]);
+        if (children != nullptr)
+            XFree (children);
+        return result;
+    }
+};
+} // namespace
+
+TEST_F (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
+{
+    auto* editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (idleOf (editor), nullptr);
+    const auto widget = (Window) suil_instance_get_widget (editor);
+    const auto* idle = idleOf (editor);
+    XWindowAttributes attributes {};
+    ASSERT_TRUE (loopUntil (editor, [&] { return drawn (widget, attributes); })) << "the editor was never shown";
 
     // A second UI on the same instance is refused; the first goes on.
     EXPECT_EQ (openEditor(), nullptr);
@@ -172,12 +254,12 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XFlush (display);
-    ASSERT_TRUE (loopUntil ([&] { return ! events.empty(); })) << "the press reached no control";
+    ASSERT_TRUE (loopUntil (editor, [&] { return ! events.empty(); })) << "the press reached no control";
     for (int step = 1; step <= 40; ++step)
         XTestFakeMotionEvent (display, DefaultScreen (display), x, y - step, CurrentTime);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
-    ASSERT_TRUE (loopUntil ([&] { return events.back().kind == HostEvent::release; })) << "the drag never ended";
+    ASSERT_TRUE (loopUntil (editor, [&] { return events.back().kind == HostEvent::release; })) << "the drag never ended";
     ASSERT_GE (events.size(), 3u);
     EXPECT_EQ (events.front().kind, HostEvent::touch);
     for (const auto& event : events)
@@ -200,7 +282,7 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     const float heat = 30.0f;
     controls[heatPort] = heat;
     suil_instance_port_event (editor, heatPort, sizeof (float), 0, &heat);
-    EXPECT_TRUE (loopUntil ([&] { return pixels (display, widget, 163, 125, 77, 78) != heatBefore; })) << "the knob did not follow";
+    EXPECT_TRUE (loopUntil (editor, [&] { return pixels (display, widget, 163, 125, 77, 78) != heatBefore; })) << "the knob did not follow";
     for (int i = 0; i < 20; ++i)
         idle->idle (suil_instance_get_handle (editor));
     EXPECT_TRUE (events.empty());
@@ -210,14 +292,46 @@ TEST (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     editor = openEditor();
     ASSERT_NE (editor, nullptr);
     suil_instance_free (editor);
-    lilv_free (binary);
-    lilv_free (bundle);
-    lilv_uis_free (uis);
-    suil_host_free (host);
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    lilv_node_free (uri);
-    lilv_world_free (world);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+}
+
+// LV2 asks a host to clean up a UI before its instance. One that does not meets no crash: the
+// instance closes its editor as it goes, and the UI left behind does nothing (its idle calls say
+// that it is closed) until the host cleans it up, even when it outlives the module's last instance.
+TEST_F (Lv2Ui, AnInstanceCleanedUpBeforeItsUiClosesTheEditorAndLeavesTheUiHarmless)
+{
+    auto* editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto widget = (Window) suil_instance_get_widget (editor);
+    XWindowAttributes attributes {};
+    ASSERT_TRUE (loopUntil (editor, [&] { return drawn (widget, attributes); })) << "the editor was never shown";
+    ASSERT_EQ (childrenOfParent(), std::vector<Window> { widget });
+    events.clear();
+
+    // On a thread of the host's choice, as LV2 lets a host clean up, while the UI thread goes on
+    // with its idle calls.
+    const auto* idle = idleOf (editor);
+    std::atomic<bool> cleanedUp { false };
+    std::thread cleanup ([&] { freeInstance(); cleanedUp = true; });
+    while (! cleanedUp)
+        idle->idle (suil_instance_get_handle (editor));
+    cleanup.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! childrenOfParent().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    EXPECT_TRUE (childrenOfParent().empty()) << "the editor's window outlived its instance";
+    EXPECT_NE (idle->idle (suil_instance_get_handle (editor)), 0);
+    const float heat = 30.0f;
+    suil_instance_port_event (editor, heatPort, sizeof (float), 0, &heat);
+    EXPECT_NE (idle->idle (suil_instance_get_handle (editor)), 0);
+    suil_instance_free (editor);
+    EXPECT_TRUE (events.empty());
+
+    // The module starts afresh for the next instance and its UI.
+    instantiate();
+    ASSERT_NE (instance, nullptr);
+    editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto reopened = (Window) suil_instance_get_widget (editor);
+    EXPECT_TRUE (loopUntil (editor, [&] { return drawn (reopened, attributes); })) << "the next editor was never shown";
+    suil_instance_free (editor);
 }
