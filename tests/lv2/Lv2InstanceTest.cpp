@@ -493,6 +493,43 @@ TEST_F (Lv2InstanceTest, FreeWheelingRendersAtTheOfflineFactorLinedUpWithPlaying
     }
 }
 
+// The latency port gives the latency of what is heard: a new choice made while sound plays takes
+// over after its dip, and the port follows then, not when the choice is made.
+TEST_F (Lv2InstanceTest, TheLatencyPortFollowsTheSetupThatIsHeard)
+{
+    float latency = -1.0f;
+    instance->connect (latencyPort, &latency);
+    const auto runSound = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            instance->connect (audioInputs[c], audio.getWritePointer (c));
+            instance->connect (audioOutputs[c], audio.getWritePointer (c));
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
+        }
+        instance->run ((uint32_t) audio.getNumSamples());
+    };
+    for (int n = 0; n < 20; ++n)
+        runSound();
+    ASSERT_EQ (latency, 4.0f);
+
+    {
+        const juce::ScopedLock held (instance->getMessageLock());
+        ASSERT_TRUE (instance->getProcessor().setOversampling ({ 1, OversamplingChoice::sameAsPlaying }));
+    }
+    std::vector<float> reported;
+    for (int n = 0; n < 10; ++n)
+    {
+        runSound();
+        reported.push_back (latency);
+    }
+    // The port is written as a block starts; 5 ms of fade-out at 48 kHz (240 samples) ends in
+    // the fourth block of 64, where the new setup takes over.
+    EXPECT_EQ (std::count (reported.begin(), reported.end(), 4.0f), 4);
+    EXPECT_EQ (std::count (reported.begin() + 4, reported.end(), 0.0f), 6);
+}
+
 // The bundle's description: a release's version, today's vocabulary, and presets as they load.
 TEST (Lv2Bundle, DescribesAReleaseAndEachPresetFromTheDefaults)
 {
