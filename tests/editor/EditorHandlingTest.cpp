@@ -156,7 +156,7 @@ TEST_F (ShownEditor, ReadOutShowsTheHostsTextWhileDraggedAndWhileThePointerRests
     EXPECT_FALSE (readout().isVisible());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return readout().isVisible(); }, 5000));
     EXPECT_EQ (readout().getText(), "Heat " + hostText (clipDrive1ID));
-    pointer ({ 400.0f, 470.0f }); // the background
+    pointer ({ 400.0f, 492.0f }); // the background
     EXPECT_FALSE (readout().isVisible());
     parkPointer();
 
@@ -340,8 +340,8 @@ TEST_F (ShownEditor, EscapeCancelsATypedValueAndTheRightClickMenuOffersTyping)
 
 TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeAndOversamplingMenu)
 {
-    pointer ({ 400.0f, 470.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pointer ({ 400.0f, 470.0f });
+    pointer ({ 400.0f, 492.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pointer ({ 400.0f, 492.0f });
     pumpMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
@@ -363,7 +363,8 @@ TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeAndOversamplingMenu)
         return juce::PopupMenu();
     };
     const auto menu = editor->createBackgroundMenu();
-    EXPECT_EQ (listed (menu), "75 %,[100 %],125 %,150 %,175 %,200 %,Oversampling,Offline render");
+    EXPECT_EQ (listed (menu), "Undo,Redo,Copy A to B,Copy B to A,Match loudness,Link Input and Output,"
+                              "75 %,[100 %],125 %,150 %,175 %,200 %,Oversampling,Offline render");
     EXPECT_EQ (listed (subMenu (menu, "Oversampling")), "1x,2x,[4x],8x");
     EXPECT_EQ (listed (subMenu (menu, "Offline render")), "[Same as playing],4x,8x,16x");
     EXPECT_FALSE (editor->getOversamplingLabel().isVisible());
