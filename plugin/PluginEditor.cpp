@@ -266,13 +266,13 @@ void PluginEditor::stepThroughHistory (bool forward)
     // cancelled file chooser it stays empty.
     const auto& presetProperty = lumbrel::gui::MenuBox::currentPresetProperty;
     const auto presetBefore = audioProcessor.variableTree.getProperty (presetProperty);
-    if (forward)
-        audioProcessor.undoManager.redo();
-    else
-        audioProcessor.undoManager.undo();
+    if (! (forward ? audioProcessor.undoManager.redo() : audioProcessor.undoManager.undo()))
+        return;
     if (audioProcessor.variableTree.getProperty (presetProperty) != presetBefore)
         menuBox.showStoredPreset();
     showComparison();
+    // A step may bring back a setting or the other A/B set, which the host keeps with the project.
+    audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 bool PluginEditor::historyKey (const juce::KeyPress& key)

@@ -45,6 +45,7 @@ public:
     void redo();
 
     AbComparison& getComparison() noexcept { return comparison; }
+    lumbrel::gui::MenuBox& getMenuBox() noexcept { return menuBox; }
     const ostrane::gui::widgets::AbSwitch& getAbSwitch() const noexcept { return abSwitch; }
     const ostrane::gui::widgets::SettingToggle& getMatchToggle() const noexcept { return matchToggle; }
 
