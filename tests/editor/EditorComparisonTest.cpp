@@ -126,6 +126,10 @@ TEST_F (ComparedEditor, EachStepGivesTheHostItsGesturesAndTheUndoHistoryOneNamed
           "Undo Match loudness", "(Redo)" },
         { "Ctrl+Z: on again", [command] (ComparedEditor& e) { e.key ('z', command); }, {}, {}, "A", true, "Undo Match loudness",
           "Redo Match loudness" },
+        { "the bypass button", [] (ComparedEditor& e) { e.click (e.centreOf (*e.editor->getControlLayer().getChildComponent (13))); },
+          { { bypassID, oneGesture } }, { { bypassID, 1.0f } }, "A", true, "Undo Bypass", "(Redo)" },
+        { "the menu's Undo Bypass", [] (ComparedEditor& e) { e.choose ("Undo Bypass"); }, { { bypassID, { "value" } } },
+          { { bypassID, 0.0f } }, "A", true, "Undo Match loudness", "Redo Bypass" },
     };
 
     EXPECT_EQ (menuItemShown ("Undo"), "(Undo)");
@@ -161,6 +165,29 @@ TEST_F (ComparedEditor, EachStepGivesTheHostItsGesturesAndTheUndoHistoryOneNamed
     reopenedEditor->getComparison().switchSets();
     EXPECT_EQ (reopenedEditor->getComparison().getActive(), AbComparison::Set::b);
     EXPECT_FLOAT_EQ (reopened.treeState.getRawParameterValue (clipDrive1ID)->load(), 3.0f);
+}
+
+// A drag of Input moves Output as far the other way, and the pair is one undo step.
+TEST_F (ComparedEditor, ADragOfLinkedInputMovesOutputTheOtherWay)
+{
+    choose ("Link Input and Output");
+    HostView host (processor);
+    drag (centreOf (inputID), 30);
+    EXPECT_GT (plain (inputID), 1.0f);
+    EXPECT_FLOAT_EQ (plain (outputID), -plain (inputID));
+    EXPECT_EQ (host.byParameter[inputID], oneGesture);
+    EXPECT_EQ (host.byParameter[outputID], oneGesture);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Input and Output");
+    editor->undo();
+    EXPECT_EQ (plain (inputID), 0.0f);
+    EXPECT_EQ (plain (outputID), 0.0f);
+
+    // Unlinked, Input moves alone.
+    choose ("Link Input and Output");
+    drag (centreOf (inputID), 30);
+    EXPECT_GT (plain (inputID), 1.0f);
+    EXPECT_EQ (plain (outputID), 0.0f);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Input");
 }
 
 // The preset box names the active set's preset; an undo of the switch brings the name back.
