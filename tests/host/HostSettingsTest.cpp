@@ -52,13 +52,16 @@ bool isOn (const juce::ValueTree& settings, const char* flag)
     const auto& value = settings.getProperty (flag);
     return value.isBool() && (bool) value;
 }
-} // namespace
 
-TEST (Vst3Settings, ABAndMatchLoudnessSurviveASaveAndReloadWithTheEditorOpenAndWithout)
+struct Vst3Settings : ::testing::Test
 {
     InputEvents display;
-    ASSERT_TRUE (display.isReady()) << "no display, or no X11 and XTest libraries";
+    void SetUp() override { ASSERT_TRUE (display.isReady()) << "no display, or no X11 and XTest libraries"; }
+};
+} // namespace
 
+TEST_F (Vst3Settings, ABAndMatchLoudnessSurviveASaveAndReloadWithTheEditorOpenAndWithout)
+{
     // A at Heat 15; a click on A/B, and B (A's copy) at Heat 3; Match loudness on; saved with the
     // editor open.
     juce::MemoryBlock saved;
@@ -113,10 +116,8 @@ TEST (Vst3Settings, ABAndMatchLoudnessSurviveASaveAndReloadWithTheEditorOpenAndW
 
 // Linked trims kept in a project: after the reload, a wheel notch on Input moves Output the
 // other way, each as one gesture of the host's.
-TEST (Vst3Settings, LinkedTrimsFollowAfterAReload)
+TEST_F (Vst3Settings, LinkedTrimsFollowAfterAReload)
 {
-    InputEvents display;
-    ASSERT_TRUE (display.isReady()) << "no display, or no X11 and XTest libraries";
     juce::MemoryBlock saved;
     {
         ShownInstance first;
