@@ -29,6 +29,14 @@ void drawSlot (juce::Graphics& g, juce::Rectangle<float> area, bool highlighted)
     g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
 }
 
+// A soft glow of the accent around a lit part, as the Ignite ring's lamps have.
+void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, float alpha)
+{
+    g.setGradientFill (juce::ColourGradient (ControlSlider::accent.withAlpha (alpha), centre, ControlSlider::accent.withAlpha (0.0f),
+                                             centre.translated (radius, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre));
+}
+
 juce::Font capitals (float height, float spacing)
 {
     return juce::Font (EmbeddedTypefaces::get().bold).withHeight (height).withExtraKerningFactor (spacing);
@@ -85,11 +93,7 @@ void AbSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
     {
         const auto isLit = (i == 1) == bActive;
         if (isLit)
-        {
-            // A faint glow under the lit letter, as the Ignite ring's lamps have.
-            g.setColour (ControlSlider::accent.withAlpha (0.12f));
-            g.fillEllipse (halves[i].withSizeKeepingCentre (halves[i].getHeight() * 0.9f, halves[i].getHeight() * 0.7f));
-        }
+            drawGlow (g, halves[i].getCentre(), halves[i].getHeight() * 0.55f, 0.22f);
         g.setColour (isLit ? ControlSlider::accent : lightText.withAlpha (0.38f));
         g.drawText (i == 0 ? "A" : "B", halves[i], juce::Justification::centred, false);
     }
@@ -111,10 +115,7 @@ void SettingToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto lampSize = juce::jmax (4.0f, area.getHeight() * 0.2f);
     const auto lampCentre = juce::Point<float> (area.getX() + area.getHeight() * 0.5f, area.getCentreY());
     if (on)
-    {
-        g.setColour (ControlSlider::accent.withAlpha (0.25f));
-        g.fillEllipse (juce::Rectangle<float> (lampSize * 2.4f, lampSize * 2.4f).withCentre (lampCentre));
-    }
+        drawGlow (g, lampCentre, lampSize * 1.6f, 0.45f);
     g.setColour (on ? ControlSlider::accent : unlitLamp);
     g.fillEllipse (juce::Rectangle<float> (lampSize, lampSize).withCentre (lampCentre));
 
