@@ -2,6 +2,7 @@
 // editor: what the host is told, the undo steps, and the state they travel in.
 #include <gtest/gtest.h>
 
+#include "HostView.h"
 #include "ProcessorHelpers.h"
 #include "plugin/AbComparison.h"
 #include "plugin/LinkedTrims.h"
@@ -16,35 +17,14 @@
 namespace
 {
 using Set = AbComparison::Set;
-using Events = std::vector<std::string>;
-const Events oneGesture { "begin", "value", "end" };
+using zephintest::Events;
+using zephintest::oneGesture;
 
-// What the host hears, parameter by parameter, and the instance's own changes.
-struct HostEars : juce::AudioProcessorParameter::Listener, juce::AudioProcessorListener
+// What the host hears, and whether it is told that the instance's own state changed.
+struct HostEars : zephintest::HostView, juce::AudioProcessorListener
 {
-    explicit HostEars (PluginProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-        processor.addListener (this);
-    }
-    ~HostEars() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-        processor.removeListener (this);
-    }
-    std::string idOf (int index) const
-    {
-        return dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[index]).paramID.toStdString();
-    }
-    void parameterValueChanged (int index, float) override
-    {
-        auto& events = byParameter[idOf (index)];
-        if (events.empty() || events.back() != "value")
-            events.push_back ("value");
-    }
-    void parameterGestureChanged (int index, bool starting) override { byParameter[idOf (index)].push_back (starting ? "begin" : "end"); }
+    explicit HostEars (PluginProcessor& p) : HostView (p), processor (p) { processor.addListener (this); }
+    ~HostEars() override { processor.removeListener (this); }
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
@@ -52,7 +32,6 @@ struct HostEars : juce::AudioProcessorParameter::Listener, juce::AudioProcessorL
     }
 
     PluginProcessor& processor;
-    std::map<std::string, Events> byParameter;
     bool instanceChanged = false;
 };
 
