@@ -137,18 +137,24 @@ void AbComparison::switchSets()
     finishStep();
 }
 
+bool AbComparison::setsDiffer() const
+{
+    const auto waiting = readWaiting();
+    return waiting && ! (waiting->values == activeValues());
+}
+
 void AbComparison::copy (Set from, Set to)
 {
-    if (from == to)
+    if (from == to || ! setsDiffer())
         return;
     recordPendingChanges();
     const auto waiting = readWaiting();
-    const auto active = waiting ? other (waiting->set) : Set::a;
+    const auto active = other (waiting->set);
 
     processor.undoManager.beginNewTransaction (copyStepName (from, to));
     if (to != active)
         storeWaiting (to, activeValues());
-    else if (waiting)
+    else
         applyToParameters (waiting->values);
     finishStep();
 }

@@ -34,8 +34,10 @@ public:
 
     // The waiting set's values take the parameters, and the active ones wait.
     void switchSets();
-    // One set becomes a copy of the other, its preset's name included.
+    // One set becomes a copy of the other, its preset's name included; nothing happens while
+    // they are the same.
     void copy (Set from, Set to);
+    bool setsDiffer() const;
     static juce::String copyStepName (Set from, Set to);
 
     static const juce::Identifier waitingSetType;
@@ -46,6 +48,8 @@ private:
     {
         std::vector<float> plain; // in the order of the processor's parameters
         juce::String preset;
+
+        bool operator== (const Values& other) const { return plain == other.plain && preset == other.preset; }
     };
     struct Waiting
     {

@@ -173,8 +173,10 @@ juce::PopupMenu PluginEditor::createBackgroundMenu()
                [] (PluginEditor& e) { e.redo(); });
     menu.addSeparator();
     using Set = AbComparison::Set;
+    const auto setsDiffer = comparison.setsDiffer();
     for (const auto& [from, to] : { std::pair { Set::a, Set::b }, std::pair { Set::b, Set::a } })
-        addAction (AbComparison::copyStepName (from, to), true, false, {}, [from = from, to = to] (PluginEditor& e) { e.copySets (from, to); });
+        addAction (AbComparison::copyStepName (from, to), setsDiffer, false, {},
+                   [from = from, to = to] (PluginEditor& e) { e.copySets (from, to); });
     menu.addSeparator();
     for (const auto* flag : { &settingFlags::matchLoudness, &settingFlags::linkTrims })
     {

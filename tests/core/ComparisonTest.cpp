@@ -141,11 +141,22 @@ TEST_F (ComparisonTest, AStateWithoutASetIsSavedAsEverAndBIsACopyOfA)
     EXPECT_FALSE (processor.variableTree.getChildWithName (AbComparison::waitingSetType).isValid());
     const auto before = stateOf (processor);
     EXPECT_EQ (sets.getActive(), Set::a);
+    // Nothing to copy between a set and its copy: no step, no change.
+    EXPECT_FALSE (sets.setsDiffer());
+    const auto steps = processor.undoManager.getUndoDescriptions();
+    for (const auto& [from, to] : { std::pair { Set::a, Set::b }, std::pair { Set::b, Set::a } })
+        sets.copy (from, to);
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions(), steps);
+    EXPECT_EQ (stateOf (processor), before);
 
     // Switching to the copy changes no value; undoing it gives the same state to the byte.
     sets.switchSets();
     EXPECT_EQ (sets.getActive(), Set::b);
     EXPECT_FLOAT_EQ (plain (processor, mainID), 40.0f);
+    EXPECT_FALSE (sets.setsDiffer());
+    zephintest::setPlain (processor, mainID, 41.0f);
+    EXPECT_TRUE (sets.setsDiffer());
+    zephintest::setPlain (processor, mainID, 40.0f);
     processor.undoManager.undo();
     EXPECT_EQ (sets.getActive(), Set::a);
     EXPECT_EQ (stateOf (processor), before);

@@ -134,6 +134,9 @@ TEST_F (ComparedEditor, EachStepGivesTheHostItsGesturesAndTheUndoHistoryOneNamed
 
     EXPECT_EQ (menuItemShown ("Undo"), "(Undo)");
     EXPECT_EQ (menuItemShown ("Redo"), "(Redo)");
+    // While B is A's copy there is nothing to copy.
+    EXPECT_EQ (menuItemShown ("Copy A"), "(Copy A to B)");
+    EXPECT_EQ (menuItemShown ("Copy B"), "(Copy B to A)");
     for (const auto& step : steps)
     {
         HostView host (processor);
@@ -146,6 +149,8 @@ TEST_F (ComparedEditor, EachStepGivesTheHostItsGesturesAndTheUndoHistoryOneNamed
         EXPECT_EQ (settingFlags::isOn (processor.variableTree, settingFlags::matchLoudness), step.matched) << step.what;
         EXPECT_EQ (menuItemShown ("Undo"), step.undoItem) << step.what;
         EXPECT_EQ (menuItemShown ("Redo"), step.redoItem) << step.what;
+        const auto copyShown = menuItemShown ("Copy A");
+        EXPECT_EQ (copyShown == "Copy A to B", editor->getComparison().setsDiffer()) << step.what << ": " << copyShown;
     }
     EXPECT_EQ (menuItemShown ("Match"), "[Match loudness]");
     EXPECT_EQ (menuItemShown ("Link"), "[Link Input and Output]");
