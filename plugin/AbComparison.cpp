@@ -79,10 +79,7 @@ void AbComparison::storeWaiting (Set set, const Values& values)
         child.setProperty (presetProperty, values.preset, nullptr);
 
     auto& settings = processor.variableTree;
-    const auto stored = settings.getChildWithName (waitingSetType);
-    if (stored.isEquivalentTo (child))
-        return;
-    if (stored.isValid())
+    if (const auto stored = settings.getChildWithName (waitingSetType); stored.isValid())
         settings.removeChild (stored, &processor.undoManager);
     settings.appendChild (child, &processor.undoManager);
 }
