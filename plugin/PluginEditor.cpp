@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/SettingFlags.h"
 #include "widgets/Fonts.h"
 
 namespace
@@ -43,6 +44,20 @@ const juce::Rectangle<int> buttonBounds[] { { 509, 31, 84, 84 }, { 1455, 31, 84,
 const juce::Rectangle<int> menuBoxBounds { 721, 32, 608, 83 };
 // Under the logo.
 const juce::Rectangle<int> oversamplingLabelBounds { 46, 106, 300, 36 };
+// The A/B area: on the panel below the Ignite knob's name, between Weight and Air.
+const juce::Rectangle<int> abSwitchBounds { 764, 1150, 200, 76 };
+const juce::Rectangle<int> matchToggleBounds { 984, 1150, 300, 76 };
+
+const juce::String linkTrimsName { "Link Input and Output" };
+const juce::String matchLoudnessName { "Match loudness" };
+// The undo step of an Input move that Output followed.
+const juce::String linkedTrimsStepName { juce::String (inputName) + " and " + outputName };
+
+const juce::KeyPress undoKey { 'z', juce::ModifierKeys::commandModifier, 0 };
+const juce::KeyPress redoKey { 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0 };
+#if ! JUCE_MAC
+const juce::KeyPress otherRedoKey { 'y', juce::ModifierKeys::commandModifier, 0 };
+#endif
 
 juce::Rectangle<int> scaled (juce::Rectangle<int> design, int width, int height)
 {
@@ -57,7 +72,9 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     : AudioProcessorEditor (owner),
       audioProcessor (owner),
       buttonImages { images.undoButton, images.deleteButton, images.loadButton, images.saveButton, images.bypassButton },
-      menuBox (owner)
+      menuBox (owner),
+      comparison (owner),
+      linkedTrims (*owner.treeState.getParameter (inputID), *owner.treeState.getParameter (outputID))
 {
     // Clicks on the background reach the editor, for its context menu.
     controlLayer.setInterceptsMouseClicks (false, true);
@@ -76,6 +93,19 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     oversamplingLabel.setInterceptsMouseClicks (false, false);
     controlLayer.addChildComponent (oversamplingLabel);
     showOversampling();
+    abSwitch.onClick = [this] { switchSets(); };
+    matchToggle.onClick = [this]
+    {
+        settingFlags::set (audioProcessor, audioProcessor.variableTree, audioProcessor.undoManager, settingFlags::matchLoudness,
+                           ! settingFlags::isOn (audioProcessor.variableTree, settingFlags::matchLoudness), matchLoudnessName);
+        showComparison();
+    };
+    for (auto* panelButton : std::initializer_list<ostrane::gui::widgets::PanelButton*> { &abSwitch, &matchToggle })
+    {
+        panelButton->onMenuRequest = [this] { showBackgroundMenu(); };
+        controlLayer.addAndMakeVisible (panelButton);
+    }
+    showComparison();
     // The read-out last, above every control it labels.
     controlLayer.addChildComponent (readout);
     startTimer (33);
@@ -88,6 +118,8 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
 PluginEditor::~PluginEditor()
 {
     stopTimer();
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
 }
 
 int PluginEditor::storedSizePercent() const
@@ -120,6 +152,44 @@ void PluginEditor::applySize (int percent)
 juce::PopupMenu PluginEditor::createBackgroundMenu()
 {
     juce::PopupMenu menu;
+    const auto addAction = [&menu, editor = SafePointer<PluginEditor> (this)] (const juce::String& text, bool enabled, bool ticked,
+                                                                             const juce::String& shortcut, auto action)
+    {
+        juce::PopupMenu::Item item (text);
+        item.setEnabled (enabled).setTicked (ticked).setAction ([editor, action]
+                                                                {
+                                                                    if (editor != nullptr)
+                                                                        action (*editor);
+                                                                });
+        item.shortcutKeyDescription = shortcut;
+        menu.addItem (std::move (item));
+    };
+
+    const auto& history = audioProcessor.undoManager;
+    const auto named = [] (const juce::String& verb, const juce::String& step) { return step.isEmpty() ? verb : verb + " " + step; };
+    addAction (named ("Undo", history.getUndoDescription()), history.canUndo(), false, undoKey.getTextDescriptionWithIcons(),
+               [] (PluginEditor& e) { e.undo(); });
+    addAction (named ("Redo", history.getRedoDescription()), history.canRedo(), false, redoKey.getTextDescriptionWithIcons(),
+               [] (PluginEditor& e) { e.redo(); });
+    menu.addSeparator();
+    using Set = AbComparison::Set;
+    const auto setsDiffer = comparison.setsDiffer();
+    for (const auto& [from, to] : { std::pair { Set::a, Set::b }, std::pair { Set::b, Set::a } })
+        addAction (AbComparison::copyStepName (from, to), setsDiffer, false, {},
+                   [from = from, to = to] (PluginEditor& e) { e.copySets (from, to); });
+    menu.addSeparator();
+    for (const auto* flag : { &settingFlags::matchLoudness, &settingFlags::linkTrims })
+    {
+        const auto& name = flag == &settingFlags::matchLoudness ? matchLoudnessName : linkTrimsName;
+        const auto on = settingFlags::isOn (audioProcessor.variableTree, *flag);
+        addAction (name, true, on, {}, [flag, on, name] (PluginEditor& e)
+                   {
+                       settingFlags::set (e.audioProcessor, e.audioProcessor.variableTree, e.audioProcessor.undoManager, *flag, ! on, name);
+                       e.showComparison();
+                   });
+    }
+    menu.addSeparator();
+
     menu.addSectionHeader ("Editor size");
     for (const auto percent : sizesPercent)
         menu.addItem (juce::String (percent) + " %", true, percent == sizePercent,
@@ -163,13 +233,107 @@ void PluginEditor::showOversampling()
     oversamplingLabel.setVisible (factor != OversamplingChoice {}.playing);
 }
 
+void PluginEditor::showBackgroundMenu()
+{
+    createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void PluginEditor::showComparison()
+{
+    abSwitch.showActive (comparison.getActive() == AbComparison::Set::b);
+    matchToggle.setToggleState (settingFlags::isOn (audioProcessor.variableTree, settingFlags::matchLoudness), juce::dontSendNotification);
+}
+
+void PluginEditor::switchSets()
+{
+    comparison.switchSets();
+    menuBox.showStoredPreset();
+    showComparison();
+}
+
+void PluginEditor::copySets (AbComparison::Set from, AbComparison::Set to)
+{
+    comparison.copy (from, to);
+    menuBox.showStoredPreset();
+    showComparison();
+}
+
+void PluginEditor::undo() { stepThroughHistory (false); }
+
+void PluginEditor::redo() { stepThroughHistory (true); }
+
+void PluginEditor::stepThroughHistory (bool forward)
+{
+    // Only a step that brings another preset's name changes what the preset box shows: after a
+    // cancelled file chooser it stays empty.
+    const auto& presetProperty = lumbrel::gui::MenuBox::currentPresetProperty;
+    const auto presetBefore = audioProcessor.variableTree.getProperty (presetProperty);
+    if (! (forward ? audioProcessor.undoManager.redo() : audioProcessor.undoManager.undo()))
+        return;
+    if (audioProcessor.variableTree.getProperty (presetProperty) != presetBefore)
+        menuBox.showStoredPreset();
+    showComparison();
+    // A step may bring back a setting or the other A/B set, which the host keeps with the project.
+    audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+bool PluginEditor::historyKey (const juce::KeyPress& key)
+{
+    if (key == undoKey)
+        undo();
+    else if (key == redoKey)
+        redo();
+#if ! JUCE_MAC
+    else if (key == otherRedoKey)
+        redo();
+#endif
+    else
+        return false;
+    return true;
+}
+
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    return historyKey (key);
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    // Keys reach a component only from the one that has the keyboard, up through its parents;
+    // while none of ours has it, the window's own component gets them.
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
+}
+
+void PluginEditor::gestureStarted (const juce::String& stepName)
+{
+    // The slider attachment has just opened a step for the gesture.
+    audioProcessor.undoManager.setCurrentTransactionName (stepName);
+}
+
+void PluginEditor::gestureEnded (const juce::String& stepName)
+{
+    // The parameter state enters changes in the undo history when it writes them into its tree,
+    // on a timer; written now, the gesture's changes are one step of its name, and the next
+    // change starts another.
+    auto& history = audioProcessor.undoManager;
+    history.setCurrentTransactionName (stepName);
+    audioProcessor.treeState.copyState();
+    history.beginNewTransaction();
+}
+
 void PluginEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu())
-    {
-        createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
-        return;
-    }
+        return showBackgroundMenu();
     // A click on the background takes the keyboard from the control that has it.
     if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
         focused->giveAwayKeyboardFocus();
@@ -189,11 +353,11 @@ void PluginEditor::initSlider (FilmstripWidget& slider, int filmstripIndex, cons
     attachment = std::make_unique<SliderAttachment> (audioProcessor.treeState, setting.parameterId, slider);
     // Ctrl/Cmd-click returns to the default as a double-click does.
     slider.setDoubleClickReturnValue (true, slider.getDoubleClickReturnValue(), juce::ModifierKeys::commandModifier);
-    // Each drag, key, wheel notch or typed value becomes its own undo step.
-    slider.onDragEnd = [this] { audioProcessor.undoManager.beginNewTransaction(); };
-
     if (auto* parameter = audioProcessor.treeState.getParameter (setting.parameterId))
         slider.description = { parameter->getName (64), setting.unit, setting.step, setting.fineStep };
+    // Each drag, key, wheel notch or typed value becomes its own undo step, named after the control.
+    slider.onDragStart = [this, name = slider.description.name] { gestureStarted (name); };
+    slider.onDragEnd = [this, name = slider.description.name] { gestureEnded (name); };
     readout.watch (slider);
 }
 
@@ -219,7 +383,9 @@ void PluginEditor::initButtons()
     buttons[loadButton].onClick = [this] { menuBox.load(); };
     buttons[saveButton].onClick = [this] { menuBox.save(); };
     buttons[deleteButton].onClick = [this] { menuBox.deletePreset(); };
-    buttons[undoButton].onClick = [this] { audioProcessor.undoManager.undo(); };
+    buttons[undoButton].onClick = [this] { undo(); };
+    // The attachment has set the parameter by the time the click's own callback runs.
+    buttons[bypassButton].onClick = [this] { gestureEnded (bypassName); };
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.treeState, bypassID,
                                                                                               buttons[bypassButton]);
 }
@@ -228,6 +394,16 @@ void PluginEditor::initIOSliders()
 {
     for (size_t i = 0; i < ioSliders.size(); ++i)
         initSlider (ioSliders[i], (int) i, faderSettings[i], ioAttachments[i]);
+
+    // A user's Input gesture that Output follows while the trims are linked: one step for both.
+    auto& input = ioSliders[0];
+    input.onDragStart = [this]
+    {
+        gestureStarted (inputName);
+        linkedTrims.inputGestureStarted (settingFlags::isOn (audioProcessor.variableTree, settingFlags::linkTrims));
+    };
+    input.onValueChange = [this] { linkedTrims.inputMoved(); };
+    input.onDragEnd = [this] { gestureEnded (linkedTrims.inputGestureEnded() ? linkedTrimsStepName : juce::String (inputName)); };
 }
 
 void PluginEditor::paint (juce::Graphics& g)
@@ -256,6 +432,8 @@ void PluginEditor::resized()
         place (buttons[i], buttonBounds[i]);
     place (menuBox, menuBoxBounds);
     place (oversamplingLabel, oversamplingLabelBounds);
+    place (abSwitch, abSwitchBounds);
+    place (matchToggle, matchToggleBounds);
 }
 
 void PluginEditor::timerCallback()
@@ -264,6 +442,7 @@ void PluginEditor::timerCallback()
     // an undo.
     applySize (storedSizePercent());
     showOversampling();
+    showComparison();
 
     const float levels[] { audioProcessor.inputLevel.load(), audioProcessor.outputLevel.load() };
     for (size_t i = 0; i < meters.size(); ++i)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "plugin/AbComparison.h"
+#include "plugin/LinkedTrims.h"
 #include "presets/MenuBox.h"
+#include "widgets/CompareControls.h"
 #include "widgets/FilmstripSliders.h"
 #include "widgets/ImageSet.h"
 #include "widgets/LevelMeter.h"
@@ -15,7 +18,8 @@ class PluginProcessor;
 // The plug-in window: one picture with five knobs, two faders with meters, the undo, preset and
 // bypass buttons and the preset menu placed on it, at one of a few sizes the user picks from the
 // background's context menu, where the oversampling choices are too. Every size is drawn from
-// the full-resolution art.
+// the full-resolution art. Ctrl+Z (Cmd+Z) undoes as the undo button does; Ctrl+Shift+Z and
+// Ctrl+Y (Cmd+Shift+Z) redo.
 class PluginEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -25,13 +29,25 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
 
     // The editor's size in percent of its design size; kept in the instance's settings.
     static constexpr int sizesPercent[] { 75, 100, 125, 150, 175, 200 };
     int getSizePercent() const noexcept { return sizePercent; }
     void setSizePercent (int percent);
-    // The background's context menu: the sizes, and the oversampling while playing and offline.
+    // The background's context menu: undo and redo with the step's name, the A/B copies, the
+    // instance's switches, the sizes, and the oversampling while playing and offline.
     juce::PopupMenu createBackgroundMenu();
+
+    // One step back or forward through the instance's undo history; the preset name follows.
+    void undo();
+    void redo();
+
+    AbComparison& getComparison() noexcept { return comparison; }
+    lumbrel::gui::MenuBox& getMenuBox() noexcept { return menuBox; }
+    const ostrane::gui::widgets::AbSwitch& getAbSwitch() const noexcept { return abSwitch; }
+    const ostrane::gui::widgets::SettingToggle& getMatchToggle() const noexcept { return matchToggle; }
 
     // Names the playing oversampling factor while it is not the default, so that nobody forgets
     // an instance at 1x; hidden at 4x.
@@ -60,6 +76,16 @@ private:
     int storedSizePercent() const;
     void applySize (int percent);
     void showOversampling();
+    // The A/B letter and the switches' lamps as the settings have them.
+    void showComparison();
+    void showBackgroundMenu();
+    void switchSets();
+    void copySets (AbComparison::Set from, AbComparison::Set to);
+    void stepThroughHistory (bool forward);
+    // A user's gesture has begun or ended: its changes become one undo step of that name.
+    void gestureStarted (const juce::String& stepName);
+    void gestureEnded (const juce::String& stepName);
+    bool historyKey (const juce::KeyPress& key);
     template <typename FilmstripWidget>
     void initSlider (FilmstripWidget& slider, int filmstripIndex, const ControlSetting& setting,
                      std::unique_ptr<SliderAttachment>& attachment);
@@ -79,7 +105,21 @@ private:
     lumbrel::gui::MenuBox menuBox;
     ostrane::gui::widgets::ValueReadout readout;
     juce::Label oversamplingLabel;
+    AbComparison comparison;
+    LinkedTrims linkedTrims;
+    ostrane::gui::widgets::AbSwitch abSwitch;
+    ostrane::gui::widgets::SettingToggle matchToggle { "Match loudness" };
     int sizePercent = 0;
+
+    // The window's keys that no control took, while no control has the keyboard.
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (PluginEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.historyKey (key); }
+        PluginEditor& editor;
+    };
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -9,12 +9,13 @@ namespace lumbrel::gui
 {
 namespace
 {
-const juce::Identifier currentPresetProperty { "currentPreset" };
 const juce::String presetPattern { "*.xml" };
 const juce::String presetExtension { ".xml" };
 // The preset that every folder keeps; it cannot be deleted from the menu.
 const juce::String defaultPresetName { "Default" };
 } // namespace
+
+const juce::Identifier MenuBox::currentPresetProperty { "currentPreset" };
 
 MenuBox::MenuBox (PluginProcessor& owner)
     : processor (owner),
@@ -148,6 +149,13 @@ void MenuBox::selectStoredPreset()
 
     lastAppliedId = (int) std::distance (presetList.begin(), found) + 1;
     presetBox.setSelectedId (lastAppliedId, juce::dontSendNotification);
+}
+
+void MenuBox::showStoredPreset()
+{
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    lastAppliedId = noneApplied;
+    selectStoredPreset();
 }
 
 void MenuBox::selectPrevious()

@@ -34,6 +34,9 @@ public:
     void refreshPresetList();
     void applySelectedPreset();
     void selectStoredPreset();
+    // Shows the preset the settings name now (another set's, after an A/B switch or its undo),
+    // or no selection when they name none that the list holds. Applies nothing.
+    void showStoredPreset();
     void selectPrevious();
     void selectNext();
     void selectByFileName (const juce::String& fileNameWithExtension);
@@ -44,6 +47,9 @@ public:
 
     // No entry has been applied since the list was built.
     static constexpr int noneApplied = -1000;
+
+    // The settings node's property naming the preset-list entry last chosen.
+    static const juce::Identifier currentPresetProperty;
 
 private:
     void openChooser (const juce::String& title, int chooserFlags, void (MenuBox::*whenClosed) (const juce::File&));

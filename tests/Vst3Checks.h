@@ -73,6 +73,19 @@ struct HostGestures : juce::AudioProcessorParameter::Listener
 // The instance's state as the host stores it, with settings (the editor's size, the oversampling)
 // changed inside the plug-in's own block (the settings node of its value tree), the wrapper's
 // trailer kept.
+// The plug-in's own value tree inside the state the host stores.
+inline juce::ValueTree pluginTree (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding (component->getAllSubText());
+    juce::MemoryInputStream input (decoded, false);
+    return juce::ValueTree::readFromStream (input);
+}
+
 inline juce::MemoryBlock stateWithSettings (juce::AudioPluginInstance& plugin, const juce::NamedValueSet& settings)
 {
     juce::MemoryBlock hostState;

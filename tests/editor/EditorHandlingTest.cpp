@@ -1,150 +1,14 @@
 // The editor in a user's hands: shown in a real window under the display, fed pointer, wheel and
 // key events through its window as the windowing layer feeds them.
-#include <gtest/gtest.h>
-
-#include "Desktop.h"
-#include "ProcessorHelpers.h"
+#include "ShownEditor.h"
 #include "plugin/ParameterIds.h"
-#include "plugin/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
-#include "widgets/ControlSlider.h"
-#include "widgets/ValueReadout.h"
 
 namespace
 {
 using namespace ostrane::gui::widgets;
-
-// Gestures and value changes as a host sees them, one entry per event ("value" once per run of
-// changes).
-struct HostView : juce::AudioProcessorParameter::Listener
-{
-    explicit HostView (PluginProcessor& processor)
-    {
-        for (auto* parameter : processor.getParameters())
-        {
-            parameters.push_back (parameter);
-            parameter->addListener (this);
-        }
-    }
-    ~HostView() override
-    {
-        for (auto* parameter : parameters)
-            parameter->removeListener (this);
-    }
-    void parameterValueChanged (int, float) override
-    {
-        if (events.empty() || events.back() != "value")
-            events.push_back ("value");
-    }
-    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
-
-    std::vector<juce::AudioProcessorParameter*> parameters;
-    std::vector<std::string> events;
-};
-
-using Events = std::vector<std::string>;
-const Events oneGesture { "begin", "value", "end" };
-
-struct ShownEditor : ::testing::Test
-{
-    PluginProcessor processor;
-    std::unique_ptr<PluginEditor> editor;
-    juce::int64 eventTime = juce::Time::currentTimeMillis();
-
-    void SetUp() override
-    {
-        ignoreXErrors();
-        parkPointer();
-        editor.reset (dynamic_cast<PluginEditor*> (processor.createEditor()));
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        // The window's own focus event arrives before the test's.
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing() && peer().isFocused(); }, 5000)) << "the window never took focus";
-        pumpMessages();
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages();
-        editor.reset();
-    }
-
-    juce::ComponentPeer& peer() { return *editor->getPeer(); }
-    ControlSlider& control (const char* id) { return dynamic_cast<ControlSlider&> (*editor->getControlLayer().findChildWithID (id)); }
-    ValueReadout& readout()
-    {
-        auto& layer = editor->getControlLayer();
-        return dynamic_cast<ValueReadout&> (*layer.getChildComponent (layer.getNumChildComponents() - 1));
-    }
-    float plain (const char* id) { return processor.treeState.getRawParameterValue (id)->load(); }
-    juce::String hostText (const char* id) { return processor.treeState.getParameter (id)->getCurrentValueAsText(); }
-
-    // The centre of a control, in the window's coordinates.
-    juce::Point<float> centreOf (const char* id)
-    {
-        auto& slider = control (id);
-        return editor->getLocalPoint (&slider, slider.getLocalBounds().getCentre()).toFloat();
-    }
-
-    void pointer (juce::Point<float> position, juce::ModifierKeys mods = {})
-    {
-        // Far enough apart that no two clicks make a double-click. The windowing layer keeps the
-        // keyboard's modifiers where the events read them.
-        eventTime += 1000;
-        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
-        juce::ModifierKeys::currentModifiers = {};
-    }
-    void click (juce::Point<float> position, juce::ModifierKeys mods = {})
-    {
-        pointer (position, mods);
-        pointer (position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
-        pointer (position, mods);
-    }
-    // A vertical drag in steps of a pixel, upward for positive distances.
-    void drag (juce::Point<float> from, int pixelsUp, juce::ModifierKeys mods = {})
-    {
-        const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
-        pointer (from, held);
-        for (int i = 1; i <= std::abs (pixelsUp); ++i)
-            pointer (from.translated (0.0f, (float) (pixelsUp > 0 ? -i : i)), held);
-        pointer (from.translated (0.0f, (float) -pixelsUp), mods);
-    }
-    void wheel (juce::Point<float> position, float deltaY, bool smooth, juce::ModifierKeys mods = {})
-    {
-        eventTime += 1000;
-        juce::ModifierKeys::currentModifiers = mods;
-        juce::MouseWheelDetails details { 0.0f, deltaY, false, smooth, false };
-        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, eventTime, details);
-        juce::ModifierKeys::currentModifiers = {};
-    }
-    // A key press, and the messages it posts (a text field acts on Return and Escape that way).
-    void key (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0)
-    {
-        peer().handleKeyPress (juce::KeyPress (keyCode, mods, character));
-        pumpMessages();
-    }
-    void type (const juce::String& text)
-    {
-        for (auto c : text)
-            key ((int) c, {}, c);
-    }
-
-    // Focus on a control without changing it.
-    void focus (const char* id)
-    {
-        click (centreOf (id));
-        ASSERT_TRUE (control (id).hasKeyboardFocus (false)) << id;
-    }
-
-    // What the host's message loop does between events: the parameter state's flush into its
-    // tree, which records the undo steps.
-    void flush() { processor.treeState.copyState(); }
-};
+using zephintest::HostView;
+using zephintest::ShownEditor;
+using zephintest::oneGesture;
 
 TEST_F (ShownEditor, ReadOutShowsTheHostsTextWhileDraggedAndWhileThePointerRests)
 {
@@ -156,7 +20,7 @@ TEST_F (ShownEditor, ReadOutShowsTheHostsTextWhileDraggedAndWhileThePointerRests
     EXPECT_FALSE (readout().isVisible());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return readout().isVisible(); }, 5000));
     EXPECT_EQ (readout().getText(), "Heat " + hostText (clipDrive1ID));
-    pointer ({ 400.0f, 470.0f }); // the background
+    pointer ({ 400.0f, 492.0f }); // the background
     EXPECT_FALSE (readout().isVisible());
     parkPointer();
 
@@ -340,8 +204,8 @@ TEST_F (ShownEditor, EscapeCancelsATypedValueAndTheRightClickMenuOffersTyping)
 
 TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeAndOversamplingMenu)
 {
-    pointer ({ 400.0f, 470.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
-    pointer ({ 400.0f, 470.0f });
+    pointer ({ 400.0f, 492.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pointer ({ 400.0f, 492.0f });
     pumpMessages();
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
@@ -363,7 +227,8 @@ TEST_F (ShownEditor, ARightClickOnTheBackgroundOpensTheSizeAndOversamplingMenu)
         return juce::PopupMenu();
     };
     const auto menu = editor->createBackgroundMenu();
-    EXPECT_EQ (listed (menu), "75 %,[100 %],125 %,150 %,175 %,200 %,Oversampling,Offline render");
+    EXPECT_EQ (listed (menu), "Undo,Redo,Copy A to B,Copy B to A,Match loudness,Link Input and Output,"
+                              "75 %,[100 %],125 %,150 %,175 %,200 %,Oversampling,Offline render");
     EXPECT_EQ (listed (subMenu (menu, "Oversampling")), "1x,2x,[4x],8x");
     EXPECT_EQ (listed (subMenu (menu, "Offline render")), "[Same as playing],4x,8x,16x");
     EXPECT_FALSE (editor->getOversamplingLabel().isVisible());

@@ -24,7 +24,8 @@ struct EditorTest : ::testing::Test
     Type& child (int index) { return dynamic_cast<Type&> (child (index)); }
 
     // Children back to front: knobs 0-4, undo / delete / load / save buttons, the two meters,
-    // the two faders, the bypass button, the preset menu, the value read-out.
+    // the two faders, the bypass button, the preset menu, the oversampling label, the A/B switch,
+    // the Match loudness switch, the value read-out.
     BaseKnob& knob (int slot) { return child<BaseKnob> (slot); }
     juce::ImageButton& button (int slot) { return child<juce::ImageButton> (slot < 4 ? 5 + slot : 13); }
     LevelMeter& meter (int slot) { return child<LevelMeter> (9 + slot); }
@@ -49,7 +50,7 @@ TEST_F (EditorTest, HasTheFixedSizeAndTheChildBoundsOfTheLayout)
     EXPECT_FALSE (editor->isResizable());
     EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1.525);
     ASSERT_EQ (editor->getNumChildComponents(), 1);
-    ASSERT_EQ (dynamic_cast<PluginEditor&> (*editor).getControlLayer().getNumChildComponents(), 17);
+    ASSERT_EQ (dynamic_cast<PluginEditor&> (*editor).getControlLayer().getNumChildComponents(), 19);
 
     const juce::Rectangle<int> expected[] {
         { 140, 339, 95, 96 }, { 558, 340, 94, 94 }, { 163, 125, 77, 78 }, { 552, 125, 78, 78 }, { 297, 188, 197, 199 }, // knobs
@@ -59,8 +60,9 @@ TEST_F (EditorTest, HasTheFixedSizeAndTheChildBoundsOfTheLayout)
         { 739, 14, 28, 28 },                                                                                           // bypass
         { 279, 12, 235, 32 },                                                                                          // preset menu
         { 18, 41, 116, 14 },                                                                                           // oversampling
+        { 296, 445, 77, 29 }, { 381, 445, 116, 29 },                                                                   // A/B area
     };
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 18; ++i)
         EXPECT_EQ (child (i).getBounds(), expected[i]) << "child " << i;
     EXPECT_EQ (meter (0).barWidth, 7.5f);
     EXPECT_EQ (meter (1).barWidth, 7.75f);
