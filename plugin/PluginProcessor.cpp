@@ -134,7 +134,8 @@ bool PluginProcessor::setOversampling (const OversamplingChoice& choice)
         return false;
     if (choice == getOversampling())
         return true;
-    undoManager.beginNewTransaction();
+    // Named as the editor's menu names the choice, for "Undo Oversampling".
+    undoManager.beginNewTransaction ("Oversampling");
     {
         // Both properties first, then one new setup for the pair.
         const juce::ScopedValueSetter<bool> both (writingChoice, true);
