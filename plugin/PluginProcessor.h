@@ -5,6 +5,7 @@
 #include "plugin/OversamplingChoice.h"
 #include "plugin/ParameterPointers.h"
 #include "plugin/ToneSetup.h"
+#include "plugin/dsp/LoudnessMatch.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <atomic>
@@ -83,6 +84,8 @@ private:
     // Builds and offers a setup for the settings node's choice when that differs from the one
     // the audio runs, and reports its latency. Message thread.
     void followOversamplingChoice();
+    // Hands the "Match loudness" setting of the settings node to the audio thread. Message thread.
+    void followMatchLoudness();
     // Audio thread: takes an offered setup, after fading out the current one unless the output
     // is resting in silence.
     void switchToOfferedSetup() noexcept;
@@ -118,6 +121,13 @@ private:
     int silentSamples = 0; // exact silence in a row, up to a limit
     bool restingAllowed = true;
     bool resting = false;
+
+    // "Match loudness": while the setting is on, the chain runs and both signals are measured
+    // on every block, also while bypassed, and ZEPHIN's own Bypass plays the dry signal at the
+    // processed signal's loudness. With the setting off none of it runs.
+    std::atomic<bool> matchLoudnessChosen { false }; // written on the message thread
+    bool matchingLoudness = false;                   // audio thread: the setting as it last ran
+    LoudnessMatch loudnessMatch;
 
     static constexpr int maxDryDelay = 4096;
 

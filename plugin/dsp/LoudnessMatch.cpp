@@ -1,0 +1,57 @@
+#include "plugin/dsp/LoudnessMatch.h"
+
+void LoudnessMatch::prepare (double sampleRate) noexcept
+{
+    meter.prepare (sampleRate);
+    gain.reset (sampleRate, LoudnessMeter::stepSeconds);
+    gain.setCurrentAndTargetValue (1.0f);
+    matching = false;
+    restart();
+}
+
+void LoudnessMatch::restart() noexcept
+{
+    meter.reset();
+    stepsFollowed = 0;
+    matchedGain = gain.getTargetValue();
+}
+
+void LoudnessMatch::setMatching (bool shouldMatch) noexcept
+{
+    matching = shouldMatch;
+    gain.setTargetValue (matching ? matchedGain : 1.0f);
+}
+
+void LoudnessMatch::measure (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed,
+                             int numChannels, int numSamples) noexcept
+{
+    meter.process ({ &dry, &processed }, 2, numChannels, numSamples);
+    followMeter();
+}
+
+void LoudnessMatch::measureSilence (int numSamples) noexcept
+{
+    meter.processSilence (numSamples);
+    followMeter();
+}
+
+void LoudnessMatch::followMeter() noexcept
+{
+    if (meter.getSteps() == stepsFollowed)
+        return;
+    stepsFollowed = meter.getSteps();
+
+    const auto dryLoudness = meter.getLoudness (0);
+    const auto processedLoudness = meter.getLoudness (1);
+    if (! dryLoudness || ! processedLoudness)
+        return;
+
+    matchedGain = juce::Decibels::decibelsToGain (juce::jlimit (-limitDb, limitDb, *processedLoudness - *dryLoudness));
+    if (matching)
+        gain.setTargetValue (matchedGain);
+}
+
+void LoudnessMatch::applyGain (juce::AudioBuffer<float>& dry, int numSamples) noexcept
+{
+    gain.applyGain (dry, numSamples);
+}
