@@ -2,8 +2,8 @@
 
 #include "plugin/dsp/WideVectors.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // A biquad from the bilinear transform s = c (1 - 1/z) / (1 + 1/z) of the analog filter
 // (B2 s^2 + B1 s + B0) / (s^2 + A1 s + A0) has, with N = c^2 + A1 c + A0,
@@ -42,51 +42,61 @@ void KWeighting::prepare (double sampleRate) noexcept
 
 void KWeighting::reset() noexcept
 {
-    for (auto* row : { shelfState[0], shelfState[1], highPassState[0], highPassState[1] })
-        std::fill (row, row + pairs, Pair {});
+    shelfState = State {};
+    highPassState = State {};
 }
 
 void KWeighting::addEnergy (const std::array<const float*, maxChannels>& channels, size_t n,
                             std::array<double, maxChannels>& energies) noexcept
 {
-    // The two filters' chains and the pairs of channels all run side by side.
     wideVectors::run ([&]
     {
-        const auto& s = shelf;
-        const auto& h = highPass;
-        Pair s1[pairs], s2[pairs], h1[pairs], h2[pairs], sum[pairs];
-        for (size_t p = 0; p < pairs; ++p)
+        // The feed-forward sum first, the recursion through the last output last. The output
+        // is left in s.y1.
+        const auto step = [] (const Biquad& f, State& s, const Lanes& x)
         {
-            s1[p] = shelfState[0][p];
-            s2[p] = shelfState[1][p];
-            h1[p] = highPassState[0][p];
-            h2[p] = highPassState[1][p];
-            sum[p] = Pair {};
-        }
+            const auto y = (f.b0 * x + f.b1 * s.x1 + f.b2 * s.x2 - f.a2 * s.y2) - f.a1 * s.y1;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+        };
+        auto shelved = shelfState;
+        auto weighted = highPassState;
+        Lanes sum {};
+        const auto run = [&] (const Lanes& x)
+        {
+            step (shelf, shelved, x);
+            step (highPass, weighted, shelved.y1);
+            sum += weighted.y1 * weighted.y1;
+        };
 
-        for (size_t i = 0; i < n; ++i)
+        // Four samples of the four channels at a time: one row per channel, widened (element by
+        // element, which GCC does in one instruction), then turned into one vector per sample.
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            for (size_t p = 0; p < pairs; ++p)
+            Lanes rows[4];
+            for (size_t c = 0; c < maxChannels; ++c)
             {
-                const Pair x { channels[2 * p][i], channels[2 * p + 1][i] };
-                const auto shelved = s.b0 * x + s1[p];
-                s1[p] = s.b1 * x - s.a1 * shelved + s2[p];
-                s2[p] = s.b2 * x - s.a2 * shelved;
-                const auto weighted = h.b0 * shelved + h1[p];
-                h1[p] = h.b1 * shelved - h.a1 * weighted + h2[p];
-                h2[p] = h.b2 * shelved - h.a2 * weighted;
-                sum[p] += weighted * weighted;
+                const auto* x = channels[c] + i;
+                rows[c] = Lanes { x[0], x[1], x[2], x[3] };
             }
+            const auto even01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 2, 6);
+            const auto odd01 = __builtin_shufflevector (rows[0], rows[1], 1, 5, 3, 7);
+            const auto even23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 2, 6);
+            const auto odd23 = __builtin_shufflevector (rows[2], rows[3], 1, 5, 3, 7);
+            run (__builtin_shufflevector (even01, even23, 0, 1, 4, 5));
+            run (__builtin_shufflevector (odd01, odd23, 0, 1, 4, 5));
+            run (__builtin_shufflevector (even01, even23, 2, 3, 6, 7));
+            run (__builtin_shufflevector (odd01, odd23, 2, 3, 6, 7));
         }
+        for (; i < n; ++i)
+            run (Lanes { channels[0][i], channels[1][i], channels[2][i], channels[3][i] });
 
-        for (size_t p = 0; p < pairs; ++p)
-        {
-            shelfState[0][p] = s1[p];
-            shelfState[1][p] = s2[p];
-            highPassState[0][p] = h1[p];
-            highPassState[1][p] = h2[p];
-            energies[2 * p] += sum[p][0];
-            energies[2 * p + 1] += sum[p][1];
-        }
+        shelfState = shelved;
+        highPassState = weighted;
+        for (size_t c = 0; c < maxChannels; ++c)
+            energies[c] += sum[c];
     });
 }

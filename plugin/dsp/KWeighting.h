@@ -7,8 +7,8 @@
 // of about +4 dB above 2 kHz, then a high-pass near 38 Hz. The standard gives the two filters as
 // coefficients at 48 kHz; at any rate they are designed from the analog filters those
 // coefficients come from, so the response stays the standard's (and at 48 kHz its coefficients
-// come back exactly). Runs up to four channels side by side in one vector register, in double
-// precision, so that a pole as close to 1 as the high-pass's at 384 kHz stays where it belongs.
+// come back exactly). Runs four channels side by side in one vector, in double precision,
+// so that a pole as close to 1 as the high-pass's at 384 kHz stays where it belongs.
 class KWeighting
 {
 public:
@@ -43,13 +43,18 @@ public:
     const Biquad& getHighPass() const noexcept { return highPass; }
 
 private:
-    // Two channels to a register (SSE2 on x86-64, as every build and every processor has it).
-    using Pair = double __attribute__ ((vector_size (16)));
-    static constexpr size_t pairs = maxChannels / 2;
+    // One register of AVX, two of SSE2. Aligned as SSE2 needs, so that no build has to align
+    // its stack further.
+    typedef double Lanes __attribute__ ((vector_size (32), aligned (16)));
+
+    // Direct form I: each filter keeps its last two inputs and outputs, so that the only chain
+    // from one sample to the next is one multiply-add through the last output.
+    struct State
+    {
+        Lanes x1, x2, y1, y2;
+    };
 
     Biquad shelf = shelfAt48k;
     Biquad highPass = highPassAt48k;
-    // Transposed direct form II: two state values per filter and pair of channels.
-    Pair shelfState[2][pairs] {};
-    Pair highPassState[2][pairs] {};
+    State shelfState {}, highPassState {};
 };
