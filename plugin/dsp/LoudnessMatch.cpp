@@ -53,5 +53,17 @@ void LoudnessMatch::followMeter() noexcept
 
 void LoudnessMatch::applyGain (juce::AudioBuffer<float>& dry, int numSamples) noexcept
 {
-    gain.applyGain (dry, numSamples);
+    if (! gain.isSmoothing())
+    {
+        dry.applyGain (0, numSamples, gain.getTargetValue());
+        return;
+    }
+
+    auto* const* channels = dry.getArrayOfWritePointers();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = gain.getNextValue();
+        for (int c = 0; c < dry.getNumChannels(); ++c)
+            channels[c][i] *= g;
+    }
 }
