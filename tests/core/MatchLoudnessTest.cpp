@@ -9,7 +9,6 @@
 #include "plugin/InstanceSettings.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/dsp/LoudnessMeter.h"
-#include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -155,23 +154,11 @@ float processedLessDryDb (const std::function<void (PluginProcessor&)>& setUp, c
 // a few thousandths of a dB short of its end.
 constexpr float inaudibleStepDb = 0.01f;
 
-struct Setting
-{
-    std::string name;
-    std::function<void (PluginProcessor&)> apply;
-};
+using Setting = zephintest::NamedSetting;
 
 std::vector<Setting> settings()
 {
-    std::vector<Setting> all;
-    for (const auto& preset : PresetLibrary::findFactoryPresets())
-        all.push_back ({ "Preset" + juce::String (preset.name).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").toStdString(),
-                         [name = preset.name] (PluginProcessor& p)
-                         {
-                             PresetLibrary library (p.treeState, p.variableTree);
-                             [[maybe_unused]] const auto found = library.applyFactoryPreset (name);
-                             jassert (found);
-                         } });
+    auto all = zephintest::factoryPresetSettings();
     for (const auto heat : { 0.0f, 10.0f, 20.0f, 30.0f })
         all.push_back ({ "Heat" + std::to_string ((int) heat), [heat] (PluginProcessor& p) { setPlain (p, clipDrive1ID, heat); } });
     for (const auto ignite : { 25.0f, 50.0f, 75.0f, 100.0f })
