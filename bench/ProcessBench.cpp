@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/ProcessSetup.h"
-#include "plugin/InstanceSettings.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/dsp/Oversampler.h"
 #include "plugin/dsp/ToneEngine.h"
 #include "plugin/dsp/WideVectors.h"
@@ -28,7 +28,7 @@ void processOneSecond (benchmark::State& state)
 
     Session session (rate, blockSize, (int) state.range (4));
     const auto match = state.range (5);
-    session.processor.variableTree.setProperty (instanceSettings::matchLoudness, match > 0, nullptr);
+    session.processor.variableTree.setProperty (settingFlags::matchLoudness, match > 0, nullptr);
     if (match == 2)
         session.processor.treeState.getParameter (bypassID)->setValueNotifyingHost (1.0f);
     session.runSecond (false); // settles the ramps; for silence, the loud material before it

@@ -1,8 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/ParameterIds.h"
-#include "plugin/InstanceSettings.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/StateReader.h"
 #include "plugin/dsp/NonFinite.h"
 #include "widgets/Fonts.h"
@@ -154,13 +154,13 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Id
     // A choice made, undone or redone, or arriving with a preset's or a session's settings.
     if (! writingChoice && (property == OversamplingChoice::playingProperty || property == OversamplingChoice::offlineProperty))
         followOversamplingChoice();
-    if (property == instanceSettings::matchLoudness)
+    if (property == settingFlags::matchLoudness)
         followMatchLoudness();
 }
 
 void PluginProcessor::followMatchLoudness()
 {
-    matchLoudnessChosen.store (instanceSettings::isOn (variableTree, instanceSettings::matchLoudness));
+    matchLoudnessChosen.store (settingFlags::isOn (variableTree, settingFlags::matchLoudness));
 }
 
 void PluginProcessor::followOversamplingChoice()

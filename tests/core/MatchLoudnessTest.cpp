@@ -6,7 +6,7 @@
 #include "ProcessorHelpers.h"
 #include "ProgrammeMaterial.h"
 
-#include "plugin/InstanceSettings.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/dsp/LoudnessMeter.h"
 
@@ -26,7 +26,7 @@ constexpr int blockSize = 512;
 
 void chooseMatch (PluginProcessor& processor, const juce::var& value)
 {
-    processor.variableTree.setProperty (instanceSettings::matchLoudness, value, nullptr);
+    processor.variableTree.setProperty (settingFlags::matchLoudness, value, nullptr);
 }
 
 const juce::AudioBuffer<float>& pink()
@@ -481,7 +481,8 @@ TEST (MatchLoudness, RestsOnSilenceAndWakes)
 }
 
 // The setting travels in the saved state, as a bool; a state whose settings lack it, or hold
-// something else, loads as off, also into an instance that had it on. Undo takes it back.
+// something else, loads as off, also into an instance that had it on. Undo takes the user's
+// switch back, and redo brings it again.
 TEST (MatchLoudness, LivesInTheSavedState)
 {
     const auto save = [] (PluginProcessor& p)
@@ -503,24 +504,24 @@ TEST (MatchLoudness, LivesInTheSavedState)
     PluginProcessor untouched;
     const auto withoutSetting = save (untouched);
     EXPECT_FALSE (juce::ValueTree::readFromData (withoutSetting.getData(), withoutSetting.getSize())
-                      .getChildWithName ("Variables").hasProperty (instanceSettings::matchLoudness));
+                      .getChildWithName ("Variables").hasProperty (settingFlags::matchLoudness));
 
     PluginProcessor chosen;
     chooseMatch (chosen, true);
     const auto withSetting = save (chosen);
     const auto saved = juce::ValueTree::readFromData (withSetting.getData(), withSetting.getSize()).getChildWithName ("Variables");
-    EXPECT_TRUE (saved.getProperty (instanceSettings::matchLoudness).isBool());
+    EXPECT_TRUE (saved.getProperty (settingFlags::matchLoudness).isBool());
     EXPECT_TRUE (saved.getChildWithProperty ("id", "presetFolder").isValid()) << "the node is saved whole";
 
     PluginProcessor restored;
     restored.setStateInformation (withSetting.getData(), (int) withSetting.getSize());
-    EXPECT_TRUE (instanceSettings::isOn (restored.variableTree, instanceSettings::matchLoudness));
+    EXPECT_TRUE (settingFlags::isOn (restored.variableTree, settingFlags::matchLoudness));
     EXPECT_TRUE (playsMatched (restored));
     restored.setStateInformation (withoutSetting.getData(), (int) withoutSetting.getSize());
     EXPECT_FALSE (playsMatched (restored));
 
     auto foreign = juce::ValueTree::readFromData (withSetting.getData(), withSetting.getSize());
-    foreign.getChildWithName ("Variables").setProperty (instanceSettings::matchLoudness, "true", nullptr);
+    foreign.getChildWithName ("Variables").setProperty (settingFlags::matchLoudness, "true", nullptr);
     juce::MemoryOutputStream stream;
     foreign.writeToStream (stream);
     PluginProcessor fromForeign;
@@ -529,8 +530,7 @@ TEST (MatchLoudness, LivesInTheSavedState)
     EXPECT_FALSE (playsMatched (fromForeign));
 
     PluginProcessor undone;
-    undone.undoManager.beginNewTransaction();
-    undone.variableTree.setProperty (instanceSettings::matchLoudness, true, &undone.undoManager);
+    settingFlags::set (undone, undone.variableTree, undone.undoManager, settingFlags::matchLoudness, true, "Match loudness");
     undone.undoManager.undo();
     EXPECT_FALSE (playsMatched (undone));
     undone.undoManager.redo();

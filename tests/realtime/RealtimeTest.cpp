@@ -6,7 +6,7 @@
 #include "Lv2Features.h"
 #include "ProcessorHelpers.h"
 #include "lv2/Lv2Instance.h"
-#include "plugin/InstanceSettings.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -163,7 +163,7 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
             // "Match loudness" on for half of each hundred blocks: measuring, matching the dry
             // signal under Bypass and gliding back as it goes off.
             if (block % 50 == 20)
-                processor.variableTree.setProperty (instanceSettings::matchLoudness, block % 100 < 50, nullptr);
+                processor.variableTree.setProperty (settingFlags::matchLoudness, block % 100 < 50, nullptr);
 
             // A stretch of blocks under the host's own bypass switch.
             const bool hostBypassed = block % 100 >= 60 && block % 100 < 80;
@@ -177,7 +177,7 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
 
         // A track gone silent: the processor comes to rest, matching, then a parameter's move and
         // the sound's return wake it.
-        processor.variableTree.setProperty (instanceSettings::matchLoudness, true, nullptr);
+        processor.variableTree.setProperty (settingFlags::matchLoudness, true, nullptr);
         buffer.clear();
         juce::AudioBuffer<float> silentBlock (buffer.getArrayOfWritePointers(), channels, 2048);
         watching = true;
