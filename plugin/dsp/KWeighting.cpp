@@ -42,8 +42,7 @@ void KWeighting::prepare (double sampleRate) noexcept
 
 void KWeighting::reset() noexcept
 {
-    shelfState = State {};
-    highPassState = State {};
+    state = State {};
 }
 
 void KWeighting::addEnergy (const std::array<const float*, maxChannels>& channels, size_t n,
@@ -51,24 +50,22 @@ void KWeighting::addEnergy (const std::array<const float*, maxChannels>& channel
 {
     wideVectors::run ([&]
     {
-        // The feed-forward sum first, the recursion through the last output last. The output
-        // is left in s.y1.
-        const auto step = [] (const Biquad& f, State& s, const Lanes& x)
-        {
-            const auto y = (f.b0 * x + f.b1 * s.x1 + f.b2 * s.x2 - f.a2 * s.y2) - f.a1 * s.y1;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-        };
-        auto shelved = shelfState;
-        auto weighted = highPassState;
+        const auto& f = shelf;
+        const auto& h = highPass;
+        auto s = state;
         Lanes sum {};
+        // Each filter's feed-forward sum first, the recursion through its last output last.
         const auto run = [&] (const Lanes& x)
         {
-            step (shelf, shelved, x);
-            step (highPass, weighted, shelved.y1);
-            sum += weighted.y1 * weighted.y1;
+            const auto shelved = (f.b0 * x + f.b1 * s.in1 + f.b2 * s.in2 - f.a2 * s.shelved2) - f.a1 * s.shelved1;
+            const auto out = (h.b0 * shelved + h.b1 * s.shelved1 + h.b2 * s.shelved2 - h.a2 * s.out2) - h.a1 * s.out1;
+            s.in2 = s.in1;
+            s.in1 = x;
+            s.shelved2 = s.shelved1;
+            s.shelved1 = shelved;
+            s.out2 = s.out1;
+            s.out1 = out;
+            sum += out * out;
         };
 
         // Four samples of the four channels at a time: one row per channel, widened (element by
@@ -94,8 +91,7 @@ void KWeighting::addEnergy (const std::array<const float*, maxChannels>& channel
         for (; i < n; ++i)
             run (Lanes { channels[0][i], channels[1][i], channels[2][i], channels[3][i] });
 
-        shelfState = shelved;
-        highPassState = weighted;
+        state = s;
         for (size_t c = 0; c < maxChannels; ++c)
             energies[c] += sum[c];
     });

@@ -47,14 +47,15 @@ private:
     // its stack further.
     typedef double Lanes __attribute__ ((vector_size (32), aligned (16)));
 
-    // Direct form I: each filter keeps its last two inputs and outputs, so that the only chain
-    // from one sample to the next is one multiply-add through the last output.
+    // Direct form I, so that the only chain from one sample to the next is one multiply-add
+    // through a filter's last output. The shelf's last two outputs are the high-pass's last two
+    // inputs.
     struct State
     {
-        Lanes x1, x2, y1, y2;
+        Lanes in1, in2, shelved1, shelved2, out1, out2;
     };
 
     Biquad shelf = shelfAt48k;
     Biquad highPass = highPassAt48k;
-    State shelfState {}, highPassState {};
+    State state {};
 };
