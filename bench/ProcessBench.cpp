@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bench/ProcessSetup.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/dsp/Oversampler.h"
 #include "plugin/dsp/ToneEngine.h"
 #include "plugin/dsp/WideVectors.h"
@@ -16,7 +17,8 @@ using namespace benchProcessing;
 
 // Arguments: sample rate, block size, 1 for silence after programme and its tail (the seconds
 // in which the processor comes to rest), 0 to keep to the loops every x86-64 processor runs (no
-// AVX2), and the oversampling factor while playing.
+// AVX2), the oversampling factor while playing, and "Match loudness": 0 off, 1 on, 2 on with
+// Bypass on (the chain running on for the match, the dry signal matched).
 void processOneSecond (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
@@ -25,6 +27,10 @@ void processOneSecond (benchmark::State& state)
     wideVectors::allow (state.range (3) != 0);
 
     Session session (rate, blockSize, (int) state.range (4));
+    const auto match = state.range (5);
+    session.processor.variableTree.setProperty (settingFlags::matchLoudness, match > 0, nullptr);
+    if (match == 2)
+        session.processor.treeState.getParameter (bypassID)->setValueNotifyingHost (1.0f);
     session.runSecond (false); // settles the ramps; for silence, the loud material before it
     if (silence)
         session.runTail();
@@ -32,7 +38,8 @@ void processOneSecond (benchmark::State& state)
         session.runSecond (silence);
 
     wideVectors::allow (true);
-    state.SetLabel (silence ? "silence after the tail" : "programme");
+    state.SetLabel (std::string (silence ? "silence after the tail" : "programme")
+                    + (match == 0 ? "" : match == 1 ? ", loudness matched" : ", bypassed, loudness matched"));
 }
 // The tone engine alone at each oversampling factor, every stage active as in processOneSecond,
 // on the same material. Arguments: sample rate, block size, factor.
@@ -150,11 +157,13 @@ BENCHMARK (engineOneSecond)
     ->MeasureProcessCPUTime();
 
 BENCHMARK (processOneSecond)
-    ->ArgNames ({ "rate", "block", "silence", "wide", "factor" })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 1 }, { 4 } })
-    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0 }, { 1 }, { 1, 2, 8 } })
-    ->Args ({ 44100, 512, 0, 0, 4 })
-    ->Args ({ 48000, 512, 0, 0, 4 })
+    ->ArgNames ({ "rate", "block", "silence", "wide", "factor", "match" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0, 1 }, { 1 }, { 4 }, { 0, 1 } })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0 }, { 1 }, { 4 }, { 2 } })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 64, 512 }, { 0 }, { 1 }, { 1, 2, 8 }, { 0 } })
+    ->Args ({ 44100, 512, 0, 0, 4, 0 })
+    ->Args ({ 48000, 512, 0, 0, 4, 0 })
+    ->Args ({ 48000, 512, 0, 0, 4, 1 })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -2,6 +2,7 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/StateReader.h"
 #include "plugin/dsp/NonFinite.h"
 #include "widgets/Fonts.h"
@@ -111,6 +112,8 @@ bool PluginProcessor::prepareSetup (double sampleRate, int maximumExpectedSample
 
     bypassRamp.reset (sampleRate, 0.02);
     bypassRamp.setCurrentAndTargetValue (1.0f);
+    loudnessMatch.prepare (sampleRate);
+    matchingLoudness = false;
 
     for (auto rendersOffline : { false, true })
         setups.running()->engineFor (rendersOffline).updateParameters();
@@ -152,6 +155,13 @@ void PluginProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Id
     // A choice made, undone or redone, or arriving with a preset's or a session's settings.
     if (! writingChoice && (property == OversamplingChoice::playingProperty || property == OversamplingChoice::offlineProperty))
         followOversamplingChoice();
+    if (property == settingFlags::matchLoudness)
+        followMatchLoudness();
+}
+
+void PluginProcessor::followMatchLoudness()
+{
+    matchLoudnessChosen.store (settingFlags::isOn (variableTree, settingFlags::matchLoudness));
 }
 
 void PluginProcessor::followOversamplingChoice()
@@ -272,18 +282,32 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     const bool active = ! parameterPointers->bypass->get() && ! hostBypassed;
     bypassRamp.setTargetValue (active ? 1.0f : 0.0f);
 
+    // The match is measured afresh each time the setting comes on. The host's own bypass plays
+    // the dry signal at its own level.
+    const bool matching = matchLoudnessChosen.load (std::memory_order_relaxed);
+    if (matching && ! matchingLoudness)
+        loudnessMatch.restart();
+    matchingLoudness = matching;
+    loudnessMatch.setMatching (matching && ! hostBypassed);
+    // Once the setting is off the gain still returns to unity before the dry path is left alone.
+    const bool dryGained = matching || ! loudnessMatch.isAtUnity();
+
     resting = restingAllowed && silent && drySilent && ! bypassRamp.isSmoothing ((size_t) numChannels)
-           && (! active || engine.restsOnSilence ((size_t) numChannels));
+           && ((! active && ! matching) || engine.restsOnSilence ((size_t) numChannels));
 
     if (resting)
     {
         buffer.clear();
+        if (matching)
+            loudnessMatch.measureSilence (numSamples);
+        if (dryGained)
+            loudnessMatch.skip (numSamples);
         setups.applyDip (buffer, numChannels, numSamples); // moves on in silence too
 
         // The meters fall as they would over the silence the full path gives.
         const auto inputFall = levelAfter (0.0f, inputPeakHold);
         inputLevel.store (inputFall);
-        if (active)
+        if (active || matching)
         {
             outputLevel.store (levelAfter (0.0f, outputPeakHold));
         }
@@ -301,10 +325,14 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     dryBuffer.makeCopyOf (buffer, true);
     setup.dryDelay.process (dryBuffer, numChannels, numSamples);
 
-    if (! active && ! bypassRamp[0].isSmoothing())
+    // While matching, the chain runs on under Bypass, unheard, for the match to follow.
+    const bool bypassedAtRest = ! active && ! bypassRamp[0].isSmoothing();
+    if (bypassedAtRest && ! matching)
     {
         for (size_t slot = 0; slot < 2; ++slot)
             bypassRamp[slot].skip (numSamples);
+        if (dryGained)
+            loudnessMatch.applyGain (dryBuffer, numSamples);
         for (int channel = 0; channel < numChannels; ++channel)
             buffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
         const auto level = measureLevel (dryBuffer, inputPeakHold);
@@ -317,7 +345,8 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     }
 
     buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->input->get()));
-    inputLevel.store (measureLevel (buffer, inputPeakHold));
+    if (! bypassedAtRest)
+        inputLevel.store (measureLevel (buffer, inputPeakHold));
 
     juce::dsp::AudioBlock<float> block (buffer);
     engine.process (block);
@@ -327,13 +356,33 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     // the crossfade they would reach the host as denormal samples, which slow its own arithmetic.
     juce::ScopedNoDenormals noDenormals;
     buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->output->get()));
-    outputLevel.store (measureLevel (buffer, outputPeakHold));
+    if (matching)
+        loudnessMatch.measure (dryBuffer, buffer, numChannels, numSamples);
+
+    // The meters show what is heard: bypassed, the dry signal going in and coming out matched.
+    if (bypassedAtRest)
+        inputLevel.store (measureLevel (dryBuffer, inputPeakHold));
+    else
+        outputLevel.store (measureLevel (buffer, outputPeakHold));
+
+    if (dryGained)
+    {
+        if (bypassRamp.restsAt (0, 1.0f) && (numChannels < 2 || bypassRamp.restsAt (1, 1.0f)))
+            loudnessMatch.skip (numSamples); // the dry signal is not heard
+        else
+            loudnessMatch.applyGain (dryBuffer, numSamples);
+    }
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& wet = bypassRamp[(size_t) channel];
         if (! wet.isSmoothing() && wet.getCurrentValue() == 1.0f)
             continue; // fully processed: the blend below would give the processed sample as is
+        if (bypassRamp.restsAt ((size_t) channel, 0.0f))
+        {
+            buffer.copyFrom (channel, 0, dryBuffer, channel, 0, numSamples);
+            continue; // fully bypassed, the chain running on for the match
+        }
 
         const auto* dry = dryBuffer.getReadPointer (channel);
         auto* out = buffer.getWritePointer (channel);
@@ -344,6 +393,8 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         }
     }
 
+    if (bypassedAtRest)
+        outputLevel.store (measureLevel (buffer, outputPeakHold));
     setups.applyDip (buffer, numChannels, numSamples);
 }
 
@@ -355,8 +406,9 @@ bool PluginProcessor::isGliding() const noexcept
     if (setups.isDipping())
         return true;
 
-    // Once bypassed the engine does not run: its glides wait, unheard, until Bypass is off.
-    return bypassRamp[0].getTargetValue() != 0.0f && setups.running() != nullptr && setups.engine().isGliding();
+    // Once bypassed the engine does not run, unless for the match: its glides wait, unheard,
+    // until Bypass is off.
+    return (bypassRamp[0].getTargetValue() != 0.0f || matchingLoudness) && setups.running() != nullptr && setups.engine().isGliding();
 }
 
 float PluginProcessor::measureLevel (const juce::AudioBuffer<float>& buffer, float& hold) const
@@ -427,6 +479,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (auto restoredVariables = tree.getChildWithName (variablesType); restoredVariables.isValid())
         variableTree = restoredVariables;
     followOversamplingChoice();
+    followMatchLoudness();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

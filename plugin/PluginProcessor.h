@@ -5,6 +5,7 @@
 #include "plugin/OversamplingChoice.h"
 #include "plugin/ParameterPointers.h"
 #include "plugin/ToneSetup.h"
+#include "plugin/dsp/LoudnessMatch.h"
 #include "plugin/dsp/RampPair.h"
 
 #include <atomic>
@@ -89,6 +90,8 @@ private:
     // the audio runs, reports its latency and, unless a state is being restored, tells the host
     // the instance has changed. Message thread.
     void followOversamplingChoice();
+    // Hands the "Match loudness" setting of the settings node to the audio thread. Message thread.
+    void followMatchLoudness();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     // Processes the block's leading samples up to where a switch of setup or path comes, and
     // returns how many that was.
@@ -123,6 +126,13 @@ private:
     // export after a pause renders from its first sample as a fresh instance does.
     bool outputWasQuiet = true;
     static constexpr float quietLevel = 1.0e-6f; // -120 dBFS
+
+    // "Match loudness": while the setting is on, the chain runs and both signals are measured
+    // on every block, also while bypassed, and ZEPHIN's own Bypass plays the dry signal at the
+    // processed signal's loudness. With the setting off none of it runs.
+    std::atomic<bool> matchLoudnessChosen { false }; // written on the message thread
+    bool matchingLoudness = false;                   // audio thread: the setting as it last ran
+    LoudnessMatch loudnessMatch;
 
     static constexpr int maxDryDelay = 4096;
 

@@ -1,5 +1,7 @@
 #include "ProcessorHelpers.h"
 
+#include "presets/PresetLibrary.h"
+
 namespace zephintest
 {
 void setPlain (PluginProcessor& processor, const char* id, float plainValue)
@@ -17,6 +19,20 @@ void setLayout (PluginProcessor& processor, int channels)
     layout.outputBuses.add (set);
     [[maybe_unused]] const auto accepted = processor.setBusesLayout (layout);
     jassert (accepted);
+}
+
+std::vector<NamedSetting> factoryPresetSettings()
+{
+    std::vector<NamedSetting> all;
+    for (const auto& preset : PresetLibrary::findFactoryPresets())
+        all.push_back ({ "Preset" + juce::String (preset.name).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").toStdString(),
+                         [name = preset.name] (PluginProcessor& p)
+                         {
+                             PresetLibrary library (p.treeState, p.variableTree);
+                             [[maybe_unused]] const auto found = library.applyFactoryPreset (name);
+                             jassert (found);
+                         } });
+    return all;
 }
 
 juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed)

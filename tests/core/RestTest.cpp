@@ -4,7 +4,6 @@
 #include "ProgrammeMaterial.h"
 
 #include "plugin/ParameterIds.h"
-#include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,7 @@ namespace
 {
 constexpr float belowMinus200Db = 1.0e-10f;
 
-struct Setting
-{
-    std::string name;
-    std::function<void (PluginProcessor&)> apply;
-};
+using Setting = zephintest::NamedSetting;
 
 std::vector<Setting> settings()
 {
@@ -37,14 +32,8 @@ std::vector<Setting> settings()
           } },
     };
 
-    for (const auto& preset : PresetLibrary::findFactoryPresets())
-        all.push_back ({ "Preset" + juce::String (preset.name).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789").toStdString(),
-                        [name = preset.name] (PluginProcessor& p)
-                        {
-                            PresetLibrary library (p.treeState, p.variableTree);
-                            [[maybe_unused]] const auto found = library.applyFactoryPreset (name);
-                            jassert (found);
-                        } });
+    for (const auto& preset : zephintest::factoryPresetSettings())
+        all.push_back (preset);
     return all;
 }
 

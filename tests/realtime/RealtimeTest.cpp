@@ -1,11 +1,12 @@
 // Proves that processing a block neither allocates, nor takes a lock, nor logs, once the
-// processor is prepared, also while it takes over a chain at another oversampling factor:
-// everything the audio thread does here is counted.
+// processor is prepared, also while it takes over a chain at another oversampling factor and
+// while it matches the loudness of Bypass: everything the audio thread does here is counted.
 #include <gtest/gtest.h>
 
 #include "Lv2Features.h"
 #include "ProcessorHelpers.h"
 #include "lv2/Lv2Instance.h"
+#include "plugin/SettingFlags.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -159,6 +160,10 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
                 processor.setOversampling (choices[(size_t) block / 100]);
             }
             processor.setNonRealtime (block >= 320 && block < 360);
+            // "Match loudness" on for half of each hundred blocks: measuring, matching the dry
+            // signal under Bypass and gliding back as it goes off.
+            if (block % 50 == 20)
+                processor.variableTree.setProperty (settingFlags::matchLoudness, block % 100 < 50, nullptr);
 
             // A stretch of blocks under the host's own bypass switch.
             const bool hostBypassed = block % 100 >= 60 && block % 100 < 80;
@@ -170,8 +175,9 @@ TEST (Realtime, ProcessingAllocatesNothingTakesNoLockAndLogsNothing)
             watching = false;
         }
 
-        // A track gone silent: the processor comes to rest, then a parameter's move and the
-        // sound's return wake it.
+        // A track gone silent: the processor comes to rest, matching, then a parameter's move and
+        // the sound's return wake it.
+        processor.variableTree.setProperty (settingFlags::matchLoudness, true, nullptr);
         buffer.clear();
         juce::AudioBuffer<float> silentBlock (buffer.getArrayOfWritePointers(), channels, 2048);
         watching = true;
