@@ -7,7 +7,6 @@
 #include "ChildProcesses.h"
 #include "HostAudio.h"
 #include "ProcessorHelpers.h"
-#include "ProgrammeMaterial.h"
 #include "StateSettings.h"
 #include "plugin/OfflineRender.h"
 #include "plugin/OversamplingChoice.h"
@@ -26,18 +25,11 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-// A fresh renderer starts its parameter glides from neutral while the instance in Ardour has
-// idled at its settings: half a second of silence lets both arrive before the programme starts.
-constexpr int leadIn = 24000;
-constexpr int length = leadIn + 3 * 48000;
-
-struct Setting
-{
-    const char* id;
-    float plain;
-};
-const Setting settings[] { { mainID, 60.0f }, { clipDrive1ID, 12.0f }, { bodyID, 40.0f }, { punchID, 0.5f } };
+using zephintest::leadIn;
+using zephintest::length;
+using zephintest::sampleRate;
+using zephintest::Setting;
+const auto& settings = zephintest::sessionSettings;
 
 struct Format
 {
@@ -56,17 +48,6 @@ juce::String controlName (PluginProcessor& processor, const char* id) { return p
 float controlValue (const Format& format, PluginProcessor& processor, const Setting& setting)
 {
     return format.isVst3 ? processor.treeState.getParameter (setting.id)->convertTo0to1 (setting.plain) : setting.plain;
-}
-
-// The programme material after the silent lead-in.
-juce::AudioBuffer<float> programme()
-{
-    juce::AudioBuffer<float> audio (2, length);
-    audio.clear();
-    const auto material = programmeMaterial::programme (2, length - leadIn, sampleRate);
-    for (int c = 0; c < 2; ++c)
-        audio.copyFrom (c, leadIn, material, c, 0, length - leadIn);
-    return audio;
 }
 
 // The lag at which `actual` follows `expected` most closely, judged over a stretch of programme.
@@ -352,7 +333,7 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
         arguments.add (controlName (processor, setting.id) + "=" + juce::String (controlValue (format, processor, setting), 7));
     const auto sources = valuesOf (runSessionStep (arguments), "source");
     ASSERT_EQ (sources.size(), 2) << "the region's files";
-    auto input = programme();
+    auto input = zephintest::programme();
     for (int channel = 0; channel < 2; ++channel)
         zephintest::writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length), sampleRate);
 

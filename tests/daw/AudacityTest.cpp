@@ -6,8 +6,6 @@
 #include "ChildProcesses.h"
 #include "HostAudio.h"
 #include "ProcessorHelpers.h"
-#include "ProgrammeMaterial.h"
-#include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +18,9 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-// A fresh instance glides its controls from neutral to their settings, in Audacity as in the
-// renderer; half a second of silence lets both arrive before the programme starts.
-constexpr int leadIn = 24000;
-constexpr int length = leadIn + 3 * 48000;
-
-struct Setting
-{
-    const char* id;
-    float plain;
-};
-const Setting settings[] { { mainID, 60.0f }, { clipDrive1ID, 12.0f }, { bodyID, 40.0f }, { punchID, 0.5f } };
+using zephintest::length;
+using zephintest::sampleRate;
+const auto& settings = zephintest::sessionSettings;
 
 // Audacity's scripting pipe: a command per line, each answered by its output and the line
 // "BatchCommand finished: OK" (or the reason it failed), then an empty line. The server makes
@@ -246,11 +235,7 @@ TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
     const auto latency = processor.getLatencySamples();
     ASSERT_GT (latency, 0);
 
-    juce::AudioBuffer<float> input (2, length);
-    input.clear();
-    const auto material = programmeMaterial::programme (2, length - leadIn, sampleRate);
-    for (int c = 0; c < 2; ++c)
-        input.copyFrom (c, leadIn, material, c, 0, length - leadIn);
+    const auto input = zephintest::programme();
     const auto inputFile = folder.getChildFile ("input.wav");
     zephintest::writeWav (inputFile, input, sampleRate);
 
