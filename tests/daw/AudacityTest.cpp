@@ -2,18 +2,27 @@
 // imported, ZEPHIN applied at the settings through Audacity's scripting pipe (mod-script-pipe),
 // and the result exported as float. Audacity reads no latency from the port (it connects the
 // port again to its own output values), so what it applies is zephin-render's output at the
-// same settings, the plug-in's latency late, and otherwise the same samples.
+// same settings, the plug-in's latency late, and otherwise the same samples. Its effect dialog
+// embeds ZEPHIN's editor once suil can find the wrapper that puts an X11 UI in GTK 3, which the
+// packaged Audacity hides from it (docs/platform-notes.md).
 #include "ChildProcesses.h"
+#include "Desktop.h"
 #include "HostAudio.h"
 #include "ProcessorHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -24,7 +33,8 @@ const auto& settings = zephintest::sessionSettings;
 
 // Audacity's scripting pipe: a command per line, each answered by its output and the line
 // "BatchCommand finished: OK" (or the reason it failed), then an empty line. The server makes
-// the pipes at start-up and serves the first client until it closes them.
+// the pipes, one pair for each user, and serves one client until it closes them, then makes
+// them anew for the next: every Audacity with the module does, so only one may run at a time.
 class ScriptPipe
 {
 public:
@@ -107,91 +117,100 @@ private:
     int toAudacity = -1, fromAudacity = -1;
 };
 
-struct Audacity : ::testing::Test
+// The display as the test sees Audacity's windows on it. Without a window manager, keys go to
+// the window under the pointer.
+class Windows
 {
-    juce::TemporaryFile folderName;
-    juce::File folder, home, temporary;
-    juce::ChildProcess audacity;
-
-    void SetUp() override
+public:
+    Windows() : display (XOpenDisplay (nullptr)) { ignoreXErrors(); }
+    ~Windows()
     {
-        folder = folderName.getFile();
-        home = folder.getChildFile ("home");
-        temporary = folder.getChildFile ("projects");
-        ASSERT_TRUE (home.getChildFile (".config/audacity").createDirectory());
-        ASSERT_TRUE (temporary.createDirectory());
-    }
-    void TearDown() override
-    {
-        stop();
-        folder.deleteRecursively();
+        if (display != nullptr)
+            XCloseDisplay (display);
     }
 
-    juce::File registry() const { return home.getChildFile (".config/audacity/pluginregistry.cfg"); }
+    bool isOpen() const { return display != nullptr; }
 
-    // Audacity's settings: no welcome dialog, projects in the scratch folder, float WAV export
-    // with no tags dialog, and its scripting module on or off. Audacity asks before loading a
-    // module it has not seen at that path with that date.
-    void configure (bool scripting)
+    // The top-level window of that name, or 0.
+    Window topLevel (const juce::String& name)
     {
-        const juce::File module ("/usr/lib/audacity/modules/mod-script-pipe.so");
-        juce::String config;
-        config << "PrefsVersion=1.1.1r1\n[Version]\nMajor=3\nMinor=2\nMicro=4\n"
-               << "[GUI]\nShowSplashScreen=0\n"
-               << "[Directories]\nTempDir=" << temporary.getFullPathName() << "\n"
-               << "[SamplingRate]\nDefaultProjectSampleRate=" << (int) sampleRate << "\n"
-               << "[AudioFiles]\nShowId3Dialog=0\n"
-               << "[FileFormats/ExportFormat_SF1_Type]\nWAV_10000=6\n" // libsndfile's WAV, float
-               << "[Module]\nmod-script-pipe=" << (scripting ? 1 : 0) << "\n"
-               << "[ModulePath]\nmod-script-pipe=" << module.getFullPathName() << "\n"
-               << "[ModuleDateTime]\nmod-script-pipe=" << module.getLastModificationTime().formatted ("%Y-%m-%dT%H:%M:%S") << "\n";
-        ASSERT_TRUE (home.getChildFile (".config/audacity/audacity.cfg").replaceWithText (config));
+        for (auto window : children (DefaultRootWindow (display)))
+            if (nameOf (window) == name)
+                return window;
+        return 0;
     }
 
-    // Started in the scratch folder: Debian's Audacity adds the relative folder "lv2" to the LV2
-    // path, and lilv crashes loading the build tree's own "lv2" folder as bundles.
-    void start()
+    // A window inside `window` of that size, or 0.
+    Window descendantOfSize (Window window, int width, int height)
     {
-        const juce::StringArray command { "env",
-                                          "--chdir=" + folder.getFullPathName(),
-                                          "HOME=" + home.getFullPathName(),
-                                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                          "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
-                                          "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName(),
-                                          "audacity" };
-        ASSERT_TRUE (audacity.start (command, 0)) << "cannot start audacity";
+        for (auto child : children (window))
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, child, &attributes) != 0 && attributes.width == width && attributes.height == height)
+                return child;
+            if (const auto found = descendantOfSize (child, width, height); found != 0)
+                return found;
+        }
+        return 0;
     }
 
-    void stop()
+    // How many colours a grid of 32 by 32 points of the window shows.
+    size_t coloursIn (Window window)
     {
-        if (audacity.isRunning())
-            audacity.kill();
-        audacity.waitForProcessToFinish (10000);
-        // Left behind, the stopped session's project would have the next start offer to recover it.
-        temporary.deleteRecursively();
-        temporary.createDirectory();
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+            return 0;
+        XImage* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int row = 0; row < 32; ++row)
+            for (int column = 0; column < 32; ++column)
+                colours.insert (XGetPixel (image, column * attributes.width / 32, row * attributes.height / 32));
+        XDestroyImage (image);
+        return colours.size();
     }
 
-    // Audacity registers new plug-ins as it starts, each checked by a second Audacity process of
-    // its own. That process loads the modules too, and its scripting server makes the pipes
-    // again under the first one's feet, whose server then waits on pipes no one can open: the
-    // plug-ins are registered in a start without the module, and the next start scans nothing.
-    void registerPlugins()
+    // Presses the keys over the middle of the window, as a user would.
+    void press (Window window, std::initializer_list<KeySym> keys)
     {
-        configure (false);
-        start();
-        const auto deadline = juce::Time::getMillisecondCounter() + 90000;
-        while (! registry().loadFileAsString().contains ("Path=" ZEPHIN_LV2_URI "\n") && juce::Time::getMillisecondCounter() < deadline
-               && audacity.isRunning())
-            juce::Thread::sleep (250);
-        // The registry is written whole once the check is done: a moment lets the write end.
-        juce::Thread::sleep (1000);
-        // Registered, ZEPHIN is there enabled and valid; any other outcome shows in the file.
-        const auto text = registry().loadFileAsString();
-        const auto entry = text.fromFirstOccurrenceOf ("Path=" ZEPHIN_LV2_URI "\n", false, false).upToFirstOccurrenceOf ("[", false, false);
-        EXPECT_TRUE (entry.contains ("Enabled=1") && entry.contains ("Valid=1")) << "Audacity's registry:\n" << text;
-        stop();
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
+        movePointer (x, y);
+        for (auto key : keys)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
+        for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, *key), False, CurrentTime);
+        XFlush (display);
     }
+
+private:
+    std::vector<Window> children (Window window)
+    {
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
+        if (XQueryTree (display, window, &root, &parent, &list, &count) != 0)
+            found.assign (list, list + count);
+        if (list != nullptr)
+            XFree (list);
+        return found;
+    }
+
+    juce::String nameOf (Window window)
+    {
+        char* name = nullptr;
+        if (XFetchName (display, window, &name) == 0 || name == nullptr)
+            return {};
+        const juce::String text = juce::String::fromUTF8 (name);
+        XFree (name);
+        return text;
+    }
+
+    Display* display;
 };
 
 // Audacity keeps an effect's settings in pluginsettings.cfg, an LV2's by the ports' names, and
@@ -225,6 +244,121 @@ void keepSettings (const juce::File& home, PluginProcessor& processor)
          << key << "CurrentSettings]\nParameters=" << keptSettings (processor, true) << "\n";
     ASSERT_TRUE (home.getChildFile (".config/audacity/pluginsettings.cfg").replaceWithText (text));
 }
+struct Audacity : ::testing::Test
+{
+    juce::TemporaryFile folderName;
+    juce::File folder, home, temporary;
+    juce::ChildProcess audacity;
+    ScriptPipe pipe;
+
+    void SetUp() override
+    {
+        folder = folderName.getFile();
+        home = folder.getChildFile ("home");
+        temporary = folder.getChildFile ("projects");
+        ASSERT_TRUE (home.getChildFile (".config/audacity").createDirectory());
+        ASSERT_TRUE (temporary.createDirectory());
+    }
+    void TearDown() override
+    {
+        stop();
+        folder.deleteRecursively();
+    }
+
+    juce::File registry() const { return home.getChildFile (".config/audacity/pluginregistry.cfg"); }
+
+    // Audacity's settings: no welcome dialog, projects in the scratch folder, float WAV export
+    // with no tags dialog, and its scripting module on or off. Audacity asks before loading a
+    // module it has not seen at that path with that date.
+    void configure (bool scripting)
+    {
+        const juce::File module ("/usr/lib/audacity/modules/mod-script-pipe.so");
+        juce::String config;
+        config << "PrefsVersion=1.1.1r1\n[Version]\nMajor=3\nMinor=2\nMicro=4\n"
+               << "[GUI]\nShowSplashScreen=0\n"
+               << "[Directories]\nTempDir=" << temporary.getFullPathName() << "\n"
+               << "[SamplingRate]\nDefaultProjectSampleRate=" << (int) sampleRate << "\n"
+               << "[AudioFiles]\nShowId3Dialog=0\n"
+               << "[FileFormats/ExportFormat_SF1_Type]\nWAV_10000=6\n" // libsndfile's WAV, float
+               << "[Module]\nmod-script-pipe=" << (scripting ? 1 : 0) << "\n"
+               << "[ModulePath]\nmod-script-pipe=" << module.getFullPathName() << "\n"
+               << "[ModuleDateTime]\nmod-script-pipe=" << module.getLastModificationTime().formatted ("%Y-%m-%dT%H:%M:%S") << "\n"
+               << shortcut();
+        ASSERT_TRUE (home.getChildFile (".config/audacity/audacity.cfg").replaceWithText (config));
+    }
+
+    // The effect's menu command, by its name in Audacity's settings, on a key of its own: keys
+    // reach Audacity under Xvfb, its menus (GTK's own windows) are a matter of luck. The name
+    // holds the URI, whose slashes make groups of the settings (an empty one vanishes).
+    static juce::String shortcut()
+    {
+        const auto command = juce::String ("Effect_LV2_Quorrel_ZEPHIN_") + ZEPHIN_LV2_URI;
+        return "[NewKeys/" + command.upToLastOccurrenceOf ("/", false, false).replace ("//", "/") + "]\n"
+               + command.fromLastOccurrenceOf ("/", false, false) + "=Ctrl+Shift+F12\n";
+    }
+
+    // Started in the scratch folder: Debian's Audacity adds the relative folder "lv2" to the LV2
+    // path, and lilv crashes loading the build tree's own "lv2" folder as bundles.
+    void start (const juce::StringArray& environment = {})
+    {
+        juce::StringArray command { "env",
+                                          "--chdir=" + folder.getFullPathName(),
+                                          "HOME=" + home.getFullPathName(),
+                                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                          "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
+                                          "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName() };
+        command.addArray (environment);
+        command.add ("audacity");
+        ASSERT_TRUE (audacity.start (command, 0)) << "cannot start audacity";
+    }
+
+    void stop()
+    {
+        if (audacity.isRunning())
+            audacity.kill();
+        audacity.waitForProcessToFinish (10000);
+        // Left behind, the stopped session's project would have the next start offer to recover it.
+        temporary.deleteRecursively();
+        temporary.createDirectory();
+    }
+
+    // Audacity registers new plug-ins as it starts, each checked by a second Audacity process of
+    // its own. That process loads the modules too, and its scripting server makes the pipes
+    // again under the first one's feet, whose server then waits on pipes no one can open: the
+    // plug-ins are registered in a start without the module, and the next start scans nothing.
+    void registerPlugins()
+    {
+        configure (false);
+        start();
+        const auto deadline = juce::Time::getMillisecondCounter() + 90000;
+        while (! registry().loadFileAsString().contains ("Path=" ZEPHIN_LV2_URI "\n") && juce::Time::getMillisecondCounter() < deadline
+               && audacity.isRunning())
+            juce::Thread::sleep (250);
+        // The registry is written whole once the check is done: a moment lets the write end.
+        juce::Thread::sleep (1000);
+        // Registered, ZEPHIN is there enabled and valid; any other outcome shows in the file.
+        const auto text = registry().loadFileAsString();
+        const auto entry = text.fromFirstOccurrenceOf ("Path=" ZEPHIN_LV2_URI "\n", false, false).upToFirstOccurrenceOf ("[", false, false);
+        EXPECT_TRUE (entry.contains ("Enabled=1") && entry.contains ("Valid=1")) << "Audacity's registry:\n" << text;
+        stop();
+    }
+
+    // Audacity with ZEPHIN registered and kept at the settings, started with the environment
+    // given, and its project holding the file, all of it selected.
+    void openProgramme (const juce::File& file, PluginProcessor& processor, const juce::StringArray& environment = {})
+    {
+        registerPlugins();
+        keepSettings (home, processor);
+        configure (true);
+        start (environment);
+        ASSERT_TRUE (pipe.connect (60));
+        ASSERT_TRUE (pipe.waitForProject (60));
+        juce::String output;
+        ASSERT_TRUE (pipe.command ("Import2: Filename=\"" + file.getFullPathName() + "\"", 30, output));
+        ASSERT_TRUE (pipe.command ("SelectAll:", 10, output));
+    }
+};
+
 } // namespace
 
 TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
@@ -239,21 +373,11 @@ TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
     const auto inputFile = folder.getChildFile ("input.wav");
     zephintest::writeWav (inputFile, input, sampleRate);
 
-    registerPlugins();
-    keepSettings (home, processor);
-    configure (true);
-    start();
-    ScriptPipe pipe;
-    ASSERT_TRUE (pipe.connect (60));
-    ASSERT_TRUE (pipe.waitForProject (60));
-
+    ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor));
     const auto applied = folder.getChildFile ("applied.wav");
     juce::String output;
-    for (const auto& [command, seconds] : { std::pair { "Import2: Filename=\"" + inputFile.getFullPathName() + "\"", 30 },
-                                            std::pair { juce::String ("SelectAll:"), 10 },
-                                            std::pair { juce::String ("ZEPHIN:"), 60 },
-                                            std::pair { "Export2: Filename=\"" + applied.getFullPathName() + "\" NumChannels=2", 60 } })
-        ASSERT_TRUE (pipe.command (command, seconds, output));
+    ASSERT_TRUE (pipe.command ("ZEPHIN:", 60, output));
+    ASSERT_TRUE (pipe.command ("Export2: Filename=\"" + applied.getFullPathName() + "\" NumChannels=2", 60, output));
 
     juce::StringArray render { ZEPHIN_RENDER };
     for (const auto& setting : settings)
@@ -272,4 +396,28 @@ TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
     ASSERT_EQ (fromRenderer.getNumSamples(), length);
     EXPECT_LT (zephintest::residualDb (fromAudacity, fromRenderer, latency, 0, length - latency), -120.0)
         << "Audacity's result is not the renderer's output " << latency << " samples late";
+}
+
+TEST_F (Audacity, EmbedsTheEditorOnceSuilFindsItsWrapper)
+{
+    Windows screen;
+    ASSERT_TRUE (screen.isOpen());
+    PluginProcessor processor;
+    const auto inputFile = folder.getChildFile ("input.wav");
+    zephintest::writeWav (inputFile, zephintest::programme(), sampleRate);
+    ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor, { "LD_PRELOAD=" ZEPHIN_KEEP_SUIL_MODULE_DIR }));
+
+    // The project window is named after the file; the effect's key there opens its dialog.
+    Window project = 0;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (project = screen.topLevel (inputFile.getFileNameWithoutExtension())) != 0; }, 10000))
+        << "no project window";
+    screen.press (project, { XK_Control_L, XK_Shift_L, XK_F12 });
+    Window dialog = 0;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = screen.topLevel ("ZEPHIN")) != 0; }, 20000)) << "the effect's key opened no dialog";
+
+    // In the dialog, in place of Audacity's sliders: the editor at its size, painted.
+    Window editor = 0;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (editor = screen.descendantOfSize (dialog, 793, 520)) != 0; }, 10000))
+        << "the dialog holds no window of the editor's size: Audacity shows its own controls";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.coloursIn (editor) > 16; }, 10000)) << "the editor was never painted";
 }
