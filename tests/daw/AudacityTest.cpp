@@ -4,7 +4,7 @@
 // port again to its own output values), so what it applies is zephin-render's output at the
 // same settings, the plug-in's latency late, and otherwise the same samples. Its effect dialog
 // embeds ZEPHIN's editor once suil can find the wrapper that puts an X11 UI in GTK 3, which the
-// packaged Audacity hides from it (docs/platform-notes.md).
+// packaged Audacity hides from it (docs/platform-notes.md), and applies what is set there.
 #include "ChildProcesses.h"
 #include "Desktop.h"
 #include "HostAudio.h"
@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <unistd.h>
@@ -118,7 +119,7 @@ private:
 };
 
 // The display as the test sees Audacity's windows on it. Without a window manager, keys go to
-// the window under the pointer.
+// the window under the pointer unless a window takes the keyboard.
 class Windows
 {
 public:
@@ -171,15 +172,12 @@ public:
         return colours.size();
     }
 
-    // Presses the keys over the middle of the window, as a user would.
-    void press (Window window, std::initializer_list<KeySym> keys)
+    // Presses the keys with the pointer at a point of the window, there with the keyboard: a
+    // click in the editor gives it the keyboard, which no window manager then takes back.
+    void press (Window window, int x, int y, std::initializer_list<KeySym> keys)
     {
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, window, &attributes);
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, window, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
-        movePointer (x, y);
+        pointAt (window, x, y);
+        XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
         for (auto key : keys)
             XTestFakeKeyEvent (display, XKeysymToKeycode (display, key), True, CurrentTime);
         for (auto key = std::rbegin (keys); key != std::rend (keys); ++key)
@@ -187,7 +185,38 @@ public:
         XFlush (display);
     }
 
+    // Drags with the first button from a point of the window, `up` pixels up, in steps as a hand
+    // would.
+    void drag (Window window, int x, int y, int up)
+    {
+        pointAt (window, x, y);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XFlush (display);
+        for (int moved = 5; moved <= up; moved += 5)
+        {
+            juce::Thread::sleep (20);
+            pointAt (window, x, y - moved);
+        }
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XFlush (display);
+    }
+
+    int widthOf (Window window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 ? attributes.width : 0;
+    }
+
 private:
+    void pointAt (Window window, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+        XFlush (display);
+    }
+
     std::vector<Window> children (Window window)
     {
         Window root = 0, parent = 0, *list = nullptr;
@@ -234,15 +263,36 @@ juce::String keptSettings (PluginProcessor& processor, bool atTheSettings)
     return values.joinIntoString (" ");
 }
 
+// Audacity's group for the effect's settings, its name in base64 with the "=" escaped.
+juce::String settingsGroup (const char* which)
+{
+    const juce::String effect ("Effect_LV2_Quorrel_ZEPHIN");
+    return "[pluginsettings/base64\\:" + juce::Base64::toBase64 (effect.toRawUTF8(), effect.getNumBytesAsUTF8()).replace ("=", "\\=")
+           + "/private/" + which + "]";
+}
+
 void keepSettings (const juce::File& home, PluginProcessor& processor)
 {
-    // Audacity's key for the effect's settings, in base64 with its "=" escaped.
-    const juce::String effect ("Effect_LV2_Quorrel_ZEPHIN");
-    const auto key = "[pluginsettings/base64\\:" + juce::Base64::toBase64 (effect.toRawUTF8(), effect.getNumBytesAsUTF8()).replace ("=", "\\=") + "/private/";
     juce::String text = "pluginsettingsversion=1.0\n[pluginsettings]\n";
-    text << key << "FactoryDefaults]\nParameters=" << keptSettings (processor, false) << "\nInitialized=1\n"
-         << key << "CurrentSettings]\nParameters=" << keptSettings (processor, true) << "\n";
+    text << settingsGroup ("FactoryDefaults") << "\nParameters=" << keptSettings (processor, false) << "\nInitialized=1\n"
+         << settingsGroup ("CurrentSettings") << "\nParameters=" << keptSettings (processor, true) << "\n";
     ASSERT_TRUE (home.getChildFile (".config/audacity/pluginsettings.cfg").replaceWithText (text));
+}
+
+// The processor's parameters' plain values as Audacity keeps them now, by parameter id.
+std::map<juce::String, float> settingsKept (const juce::File& home, PluginProcessor& processor)
+{
+    const auto text = home.getChildFile (".config/audacity/pluginsettings.cfg").loadFileAsString();
+    const auto line = text.fromFirstOccurrenceOf (settingsGroup ("CurrentSettings") + "\nParameters=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (*parameter);
+        const auto entry = ranged.getName (64) + "=\"";
+        if (line.startsWith (entry) || line.contains (" " + entry))
+            values[ranged.getParameterID()] = line.fromFirstOccurrenceOf (entry, false, false).upToFirstOccurrenceOf ("\"", false, false).getFloatValue();
+    }
+    return values;
 }
 struct Audacity : ::testing::Test
 {
@@ -343,6 +393,33 @@ struct Audacity : ::testing::Test
         stop();
     }
 
+    // What Audacity applied to the file, exported, is zephin-render's output at these settings,
+    // the plug-in's latency late.
+    void expectTheRenderersOutput (const juce::File& input, const std::map<juce::String, float>& plainById, int latency)
+    {
+        const auto applied = folder.getChildFile ("applied.wav");
+        juce::String output;
+        ASSERT_TRUE (pipe.command ("Export2: Filename=\"" + applied.getFullPathName() + "\" NumChannels=2", 60, output));
+
+        juce::StringArray render { ZEPHIN_RENDER };
+        for (const auto& [id, plain] : plainById)
+            render.addArray ({ "--set", id + "=" + juce::String (plain) });
+        const auto rendered = folder.getChildFile ("rendered.wav");
+        render.addArray ({ input.getFullPathName(), rendered.getFullPathName() });
+        const auto run = zephintest::runProgram (render, 60);
+        ASSERT_EQ (run.exitCode, 0) << render.joinIntoString (" ") << "\n" << run.output;
+
+        double appliedRate = 0.0;
+        const auto fromAudacity = zephintest::readWav (applied, &appliedRate);
+        const auto fromRenderer = zephintest::readWav (rendered);
+        ASSERT_EQ (appliedRate, sampleRate);
+        ASSERT_EQ (fromAudacity.getNumChannels(), 2);
+        ASSERT_EQ (fromAudacity.getNumSamples(), length);
+        ASSERT_EQ (fromRenderer.getNumSamples(), length);
+        EXPECT_LT (zephintest::residualDb (fromAudacity, fromRenderer, latency, 0, length - latency), -120.0)
+            << "Audacity's result is not the renderer's output " << latency << " samples late";
+    }
+
     // Audacity with ZEPHIN registered and kept at the settings, started with the environment
     // given, and its project holding the file, all of it selected.
     void openProgramme (const juce::File& file, PluginProcessor& processor, const juce::StringArray& environment = {})
@@ -374,35 +451,21 @@ TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
     zephintest::writeWav (inputFile, input, sampleRate);
 
     ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor));
-    const auto applied = folder.getChildFile ("applied.wav");
     juce::String output;
     ASSERT_TRUE (pipe.command ("ZEPHIN:", 60, output));
-    ASSERT_TRUE (pipe.command ("Export2: Filename=\"" + applied.getFullPathName() + "\" NumChannels=2", 60, output));
-
-    juce::StringArray render { ZEPHIN_RENDER };
+    std::map<juce::String, float> plainById;
     for (const auto& setting : settings)
-        render.addArray ({ "--set", juce::String (setting.id) + "=" + juce::String (setting.plain) });
-    const auto rendered = folder.getChildFile ("rendered.wav");
-    render.addArray ({ inputFile.getFullPathName(), rendered.getFullPathName() });
-    const auto run = zephintest::runProgram (render, 60);
-    ASSERT_EQ (run.exitCode, 0) << render.joinIntoString (" ") << "\n" << run.output;
-
-    double appliedRate = 0.0;
-    const auto fromAudacity = zephintest::readWav (applied, &appliedRate);
-    const auto fromRenderer = zephintest::readWav (rendered);
-    ASSERT_EQ (appliedRate, sampleRate);
-    ASSERT_EQ (fromAudacity.getNumChannels(), 2);
-    ASSERT_EQ (fromAudacity.getNumSamples(), length);
-    ASSERT_EQ (fromRenderer.getNumSamples(), length);
-    EXPECT_LT (zephintest::residualDb (fromAudacity, fromRenderer, latency, 0, length - latency), -120.0)
-        << "Audacity's result is not the renderer's output " << latency << " samples late";
+        plainById[setting.id] = setting.plain;
+    expectTheRenderersOutput (inputFile, plainById, latency);
 }
 
-TEST_F (Audacity, EmbedsTheEditorOnceSuilFindsItsWrapper)
+TEST_F (Audacity, EmbedsTheEditorAndAppliesWhatItSets)
 {
     Windows screen;
     ASSERT_TRUE (screen.isOpen());
     PluginProcessor processor;
+    zephintest::setLayout (processor, 2);
+    processor.prepareToPlay (sampleRate, 1024);
     const auto inputFile = folder.getChildFile ("input.wav");
     zephintest::writeWav (inputFile, zephintest::programme(), sampleRate);
     ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor, { "LD_PRELOAD=" ZEPHIN_KEEP_SUIL_MODULE_DIR }));
@@ -411,7 +474,7 @@ TEST_F (Audacity, EmbedsTheEditorOnceSuilFindsItsWrapper)
     Window project = 0;
     ASSERT_TRUE (pumpMessagesUntil ([&] { return (project = screen.topLevel (inputFile.getFileNameWithoutExtension())) != 0; }, 10000))
         << "no project window";
-    screen.press (project, { XK_Control_L, XK_Shift_L, XK_F12 });
+    screen.press (project, screen.widthOf (project) / 2, 300, { XK_Control_L, XK_Shift_L, XK_F12 });
     Window dialog = 0;
     ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = screen.topLevel ("ZEPHIN")) != 0; }, 20000)) << "the effect's key opened no dialog";
 
@@ -419,5 +482,15 @@ TEST_F (Audacity, EmbedsTheEditorOnceSuilFindsItsWrapper)
     Window editor = 0;
     ASSERT_TRUE (pumpMessagesUntil ([&] { return (editor = screen.descendantOfSize (dialog, 793, 520)) != 0; }, 10000))
         << "the dialog holds no window of the editor's size: Audacity shows its own controls";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return screen.coloursIn (editor) > 16; }, 10000)) << "the editor was never painted";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.coloursIn (editor) > 16; }, 10000)) << "the editor was never painted";
+
+    // Ignite, turned up in the editor, is what Audacity keeps and applies ("&Apply", over the
+    // dialog's buttons above the editor).
+    screen.drag (editor, 297 + 98, 188 + 99, 60);
+    screen.press (dialog, screen.widthOf (dialog) / 2, 20, { XK_Alt_L, XK_a });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.topLevel ("ZEPHIN") == 0; }, 20000)) << "the dialog did not apply";
+    const auto kept = settingsKept (home, processor);
+    ASSERT_EQ (kept.size(), (size_t) processor.getParameters().size()) << "Audacity's kept settings lack parameters";
+    EXPECT_GT (kept.at (mainID), 60.0f) << "the drag on Ignite did not reach Audacity";
+    expectTheRenderersOutput (inputFile, kept, processor.getLatencySamples());
 }
