@@ -294,20 +294,29 @@ std::map<juce::String, float> settingsKept (const juce::File& home, PluginProces
     }
     return values;
 }
+
 struct Audacity : ::testing::Test
 {
     juce::TemporaryFile folderName;
-    juce::File folder, home, temporary;
+    juce::File folder, home, temporary, input;
     juce::ChildProcess audacity;
     ScriptPipe pipe;
+    PluginProcessor processor;
 
+    // The processor, prepared as Audacity prepares the plug-in, names the parameters and the
+    // latency; the programme is the file the project imports.
     void SetUp() override
     {
         folder = folderName.getFile();
         home = folder.getChildFile ("home");
         temporary = folder.getChildFile ("projects");
+        input = folder.getChildFile ("input.wav");
         ASSERT_TRUE (home.getChildFile (".config/audacity").createDirectory());
         ASSERT_TRUE (temporary.createDirectory());
+        zephintest::setLayout (processor, 2);
+        processor.prepareToPlay (sampleRate, 1024);
+        ASSERT_GT (processor.getLatencySamples(), 0);
+        zephintest::writeWav (input, zephintest::programme(), sampleRate);
     }
     void TearDown() override
     {
@@ -352,11 +361,11 @@ struct Audacity : ::testing::Test
     void start (const juce::StringArray& environment = {})
     {
         juce::StringArray command { "env",
-                                          "--chdir=" + folder.getFullPathName(),
-                                          "HOME=" + home.getFullPathName(),
-                                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                          "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
-                                          "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName() };
+                                    "--chdir=" + folder.getFullPathName(),
+                                    "HOME=" + home.getFullPathName(),
+                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                    "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName(),
+                                    "LV2_PATH=" + juce::File (ZEPHIN_LV2_BUNDLE).getParentDirectory().getFullPathName() };
         command.addArray (environment);
         command.add ("audacity");
         ASSERT_TRUE (audacity.start (command, 0)) << "cannot start audacity";
@@ -393,10 +402,11 @@ struct Audacity : ::testing::Test
         stop();
     }
 
-    // What Audacity applied to the file, exported, is zephin-render's output at these settings,
-    // the plug-in's latency late.
-    void expectTheRenderersOutput (const juce::File& input, const std::map<juce::String, float>& plainById, int latency)
+    // What Audacity applied to the programme, exported, is zephin-render's output at these
+    // settings, the plug-in's latency late.
+    void expectTheRenderersOutput (const std::map<juce::String, float>& plainById)
     {
+        const auto latency = processor.getLatencySamples();
         const auto applied = folder.getChildFile ("applied.wav");
         juce::String output;
         ASSERT_TRUE (pipe.command ("Export2: Filename=\"" + applied.getFullPathName() + "\" NumChannels=2", 60, output));
@@ -421,8 +431,8 @@ struct Audacity : ::testing::Test
     }
 
     // Audacity with ZEPHIN registered and kept at the settings, started with the environment
-    // given, and its project holding the file, all of it selected.
-    void openProgramme (const juce::File& file, PluginProcessor& processor, const juce::StringArray& environment = {})
+    // given, and its project holding the programme, all of it selected.
+    void openProgramme (const juce::StringArray& environment = {})
     {
         registerPlugins();
         keepSettings (home, processor);
@@ -431,7 +441,7 @@ struct Audacity : ::testing::Test
         ASSERT_TRUE (pipe.connect (60));
         ASSERT_TRUE (pipe.waitForProject (60));
         juce::String output;
-        ASSERT_TRUE (pipe.command ("Import2: Filename=\"" + file.getFullPathName() + "\"", 30, output));
+        ASSERT_TRUE (pipe.command ("Import2: Filename=\"" + input.getFullPathName() + "\"", 30, output));
         ASSERT_TRUE (pipe.command ("SelectAll:", 10, output));
     }
 };
@@ -440,39 +450,24 @@ struct Audacity : ::testing::Test
 
 TEST_F (Audacity, AppliesTheRenderersSamplesLateByTheLatency)
 {
-    PluginProcessor processor;
-    zephintest::setLayout (processor, 2);
-    processor.prepareToPlay (sampleRate, 1024);
-    const auto latency = processor.getLatencySamples();
-    ASSERT_GT (latency, 0);
-
-    const auto input = zephintest::programme();
-    const auto inputFile = folder.getChildFile ("input.wav");
-    zephintest::writeWav (inputFile, input, sampleRate);
-
-    ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor));
+    ASSERT_NO_FATAL_FAILURE (openProgramme());
     juce::String output;
     ASSERT_TRUE (pipe.command ("ZEPHIN:", 60, output));
     std::map<juce::String, float> plainById;
     for (const auto& setting : settings)
         plainById[setting.id] = setting.plain;
-    expectTheRenderersOutput (inputFile, plainById, latency);
+    expectTheRenderersOutput (plainById);
 }
 
 TEST_F (Audacity, EmbedsTheEditorAndAppliesWhatItSets)
 {
     Windows screen;
     ASSERT_TRUE (screen.isOpen());
-    PluginProcessor processor;
-    zephintest::setLayout (processor, 2);
-    processor.prepareToPlay (sampleRate, 1024);
-    const auto inputFile = folder.getChildFile ("input.wav");
-    zephintest::writeWav (inputFile, zephintest::programme(), sampleRate);
-    ASSERT_NO_FATAL_FAILURE (openProgramme (inputFile, processor, { "LD_PRELOAD=" ZEPHIN_KEEP_SUIL_MODULE_DIR }));
+    ASSERT_NO_FATAL_FAILURE (openProgramme ({ "LD_PRELOAD=" ZEPHIN_KEEP_SUIL_MODULE_DIR }));
 
     // The project window is named after the file; the effect's key there opens its dialog.
     Window project = 0;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (project = screen.topLevel (inputFile.getFileNameWithoutExtension())) != 0; }, 10000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (project = screen.topLevel (input.getFileNameWithoutExtension())) != 0; }, 10000))
         << "no project window";
     screen.press (project, screen.widthOf (project) / 2, 300, { XK_Control_L, XK_Shift_L, XK_F12 });
     Window dialog = 0;
@@ -492,5 +487,5 @@ TEST_F (Audacity, EmbedsTheEditorAndAppliesWhatItSets)
     const auto kept = settingsKept (home, processor);
     ASSERT_EQ (kept.size(), (size_t) processor.getParameters().size()) << "Audacity's kept settings lack parameters";
     EXPECT_GT (kept.at (mainID), 60.0f) << "the drag on Ignite did not reach Audacity";
-    expectTheRenderersOutput (inputFile, kept, processor.getLatencySamples());
+    expectTheRenderersOutput (kept);
 }
