@@ -299,6 +299,9 @@ struct Audacity : ::testing::Test
 {
     juce::TemporaryFile folderName;
     juce::File folder, home, temporary, input;
+    // The scripting pipes are the user's: this test in other build trees, run at the same time,
+    // waits for its turn.
+    juce::InterProcessLock turn { "zephin-audacity-scripting-" + juce::String ((int) ::getuid()) };
     juce::ChildProcess audacity;
     ScriptPipe pipe;
     PluginProcessor processor;
@@ -307,6 +310,7 @@ struct Audacity : ::testing::Test
     // latency; the programme is the file the project imports.
     void SetUp() override
     {
+        ASSERT_TRUE (turn.enter (240000)) << "another run of this test kept Audacity's scripting pipes for 4 minutes";
         folder = folderName.getFile();
         home = folder.getChildFile ("home");
         temporary = folder.getChildFile ("projects");
@@ -322,6 +326,7 @@ struct Audacity : ::testing::Test
     {
         stop();
         folder.deleteRecursively();
+        turn.exit();
     }
 
     juce::File registry() const { return home.getChildFile (".config/audacity/pluginregistry.cfg"); }
@@ -482,6 +487,10 @@ TEST_F (Audacity, EmbedsTheEditorAndAppliesWhatItSets)
     // Ignite, turned up in the editor, is what Audacity keeps and applies ("&Apply", over the
     // dialog's buttons above the editor).
     screen.drag (editor, 297 + 98, 188 + 99, 60);
+    // The editor tells the host at the idle calls that Audacity makes on a timer, and Audacity's
+    // ports read its settings as they change, during Apply too: the hand that lets go of the knob
+    // takes a moment to reach the button.
+    juce::Thread::sleep (1000);
     screen.press (dialog, screen.widthOf (dialog) / 2, 20, { XK_Alt_L, XK_a });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.topLevel ("ZEPHIN") == 0; }, 20000)) << "the dialog did not apply";
     const auto kept = settingsKept (home, processor);
