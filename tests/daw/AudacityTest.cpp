@@ -487,9 +487,9 @@ TEST_F (Audacity, EmbedsTheEditorAndAppliesWhatItSets)
     // Ignite, turned up in the editor, is what Audacity keeps and applies ("&Apply", over the
     // dialog's buttons above the editor).
     screen.drag (editor, 297 + 98, 188 + 99, 60);
-    // The editor tells the host at the idle calls that Audacity makes on a timer, and Audacity's
-    // ports read its settings as they change, during Apply too: the hand that lets go of the knob
-    // takes a moment to reach the button.
+    // The editor tells the host at the idle calls that Audacity makes on a timer: pressed at
+    // once, on a loaded machine, Apply once caught the drag's last values on their way (what it
+    // applied was not what Audacity then kept). A hand takes a moment to reach the button.
     juce::Thread::sleep (1000);
     screen.press (dialog, screen.widthOf (dialog) / 2, 20, { XK_Alt_L, XK_a });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return screen.topLevel ("ZEPHIN") == 0; }, 20000)) << "the dialog did not apply";
