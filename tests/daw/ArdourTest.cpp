@@ -5,8 +5,8 @@
 // saved session, to the renderer's output at that factor.
 #include "Alignment.h"
 #include "ChildProcesses.h"
+#include "HostAudio.h"
 #include "ProcessorHelpers.h"
-#include "ProgrammeMaterial.h"
 #include "StateSettings.h"
 #include "plugin/OfflineRender.h"
 #include "plugin/OversamplingChoice.h"
@@ -25,18 +25,11 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-// A fresh renderer starts its parameter glides from neutral while the instance in Ardour has
-// idled at its settings: half a second of silence lets both arrive before the programme starts.
-constexpr int leadIn = 24000;
-constexpr int length = leadIn + 3 * 48000;
-
-struct Setting
-{
-    const char* id;
-    float plain;
-};
-const Setting settings[] { { mainID, 60.0f }, { clipDrive1ID, 12.0f }, { bodyID, 40.0f }, { punchID, 0.5f } };
+using zephintest::leadIn;
+using zephintest::length;
+using zephintest::sampleRate;
+using zephintest::Setting;
+const auto& settings = zephintest::sessionSettings;
 
 struct Format
 {
@@ -57,55 +50,6 @@ float controlValue (const Format& format, PluginProcessor& processor, const Sett
     return format.isVst3 ? processor.treeState.getParameter (setting.id)->convertTo0to1 (setting.plain) : setting.plain;
 }
 
-// The programme material after the silent lead-in.
-juce::AudioBuffer<float> programme()
-{
-    juce::AudioBuffer<float> audio (2, length);
-    audio.clear();
-    const auto material = programmeMaterial::programme (2, length - leadIn, sampleRate);
-    for (int c = 0; c < 2; ++c)
-        audio.copyFrom (c, leadIn, material, c, 0, length - leadIn);
-    return audio;
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr) << file.getFullPathName();
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
-// The level of what differs from `expected` against the level of `expected`, in dB, with
-// `actual` read `lag` samples later.
-double residualDb (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int lag, int start, int end)
-{
-    double difference = 0.0, signal = 0.0;
-    for (int c = 0; c < expected.getNumChannels(); ++c)
-        for (int i = start; i < end; ++i)
-        {
-            const double e = expected.getSample (c, i);
-            difference += std::pow (actual.getSample (c, i + lag) - e, 2.0);
-            signal += e * e;
-        }
-    return 10.0 * std::log10 (juce::jmax (difference, 1e-30) / signal);
-}
-
 // The lag at which `actual` follows `expected` most closely, judged over a stretch of programme.
 int bestLag (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
 {
@@ -113,7 +57,7 @@ int bestLag (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<flo
     int best = 0;
     double bestResidual = 0.0;
     for (int lag = -reach; lag <= reach; ++lag)
-        if (const auto r = residualDb (actual, expected, lag, leadIn + reach, leadIn + reach + 12000); lag == -reach || r < bestResidual)
+        if (const auto r = zephintest::residualDb (actual, expected, lag, leadIn + reach, leadIn + reach + 12000); lag == -reach || r < bestResidual)
             std::tie (best, bestResidual) = std::tie (lag, r);
     return best;
 }
@@ -125,8 +69,8 @@ void expectSameAudio (const juce::AudioBuffer<float>& actual, const juce::AudioB
     ASSERT_EQ (actual.getNumSamples(), length) << what;
     const auto lag = bestLag (actual, expected);
     EXPECT_EQ (lag, 0) << what << " is offset by " << lag << " samples";
-    EXPECT_LT (residualDb (actual, expected, 0, 0, length), limitDb)
-        << what << " differs; at its offset of " << lag << " samples by " << residualDb (actual, expected, lag, 2048, length - 2048) << " dB";
+    EXPECT_LT (zephintest::residualDb (actual, expected, 0, 0, length), limitDb)
+        << what << " differs; at its offset of " << lag << " samples by " << zephintest::residualDb (actual, expected, lag, 2048, length - 2048) << " dB";
 }
 
 // Ardour keeps a VST3's state in a preset file's layout: "VST3", a version, the class id as 32
@@ -317,7 +261,7 @@ struct Ardour : ::testing::TestWithParam<Format>
             if (! exporterFailedOfItsOwn (result) || attempt == attempts)
             {
                 EXPECT_EQ (result.exitCode, 0) << command.joinIntoString (" ") << "\n" << result.output;
-                auto audio = readWav (bounce);
+                auto audio = zephintest::readWav (bounce);
                 EXPECT_GT (audio.getNumSamples(), 0) << "an empty bounce from " << command.joinIntoString (" ") << "\n" << result.output;
                 return audio;
             }
@@ -389,9 +333,9 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
         arguments.add (controlName (processor, setting.id) + "=" + juce::String (controlValue (format, processor, setting), 7));
     const auto sources = valuesOf (runSessionStep (arguments), "source");
     ASSERT_EQ (sources.size(), 2) << "the region's files";
-    auto input = programme();
+    auto input = zephintest::programme();
     for (int channel = 0; channel < 2; ++channel)
-        writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length));
+        zephintest::writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length), sampleRate);
 
     // 2. Reloaded, Ardour's own controls show the settings; 4. Ardour sees its latency.
     const auto reloaded = runSessionStep ({ "reload", session.getFullPathName(), "session", "bypassed" });
@@ -408,14 +352,14 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
 
     // 3. Its bounce, after Ardour's latency compensation, is the renderer's output.
     const auto inputFile = folder.getChildFile ("input.wav");
-    writeWav (inputFile, input);
+    zephintest::writeWav (inputFile, input, sampleRate);
     const auto rendered = folder.getChildFile ("rendered.wav");
     juce::StringArray render { ZEPHIN_RENDER };
     for (const auto& setting : settings)
         render.addArray ({ "--set", juce::String (setting.id) + "=" + juce::String (setting.plain) });
     render.addArray ({ inputFile.getFullPathName(), rendered.getFullPathName() });
     run (render);
-    expectSameAudio (exportSession ("session"), readWav (rendered), "the bounce");
+    expectSameAudio (exportSession ("session"), zephintest::readWav (rendered), "the bounce");
 
     // 5. With the host's bypass on, the plug-in keeps running and passes the input, aligned.
     expectSameAudio (exportSession ("bypassed"), input, "the bypassed bounce");
@@ -449,7 +393,7 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
     };
     const auto automated = exportSession ("automated");
     expectSameAudio (automated, renderRamp (from.plain, to.plain), "the automated bounce", -60.0);
-    EXPECT_GT (residualDb (automated, renderRamp (60.0f, 60.0f), 0, 0, length), -30.0) << "the lane did not play";
+    EXPECT_GT (zephintest::residualDb (automated, renderRamp (60.0f, 60.0f), 0, 0, length), -30.0) << "the lane did not play";
 
     // 7. With the offline choice at 8x, Ardour's export (a free-wheeling run: VST3's offline
     // process mode, LV2's free-wheeling port) renders at 8x, as the renderer does at 8x, and lines
@@ -463,15 +407,15 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
     render.insert (2, "8");
     run (render);
     const auto offline = exportSession ("session");
-    expectSameAudio (offline, readWav (renderedAt8), "the bounce at the offline 8x");
-    const auto live = readWav (rendered);
+    expectSameAudio (offline, zephintest::readWav (renderedAt8), "the bounce at the offline 8x");
+    const auto live = zephintest::readWav (rendered);
     EXPECT_EQ (bestLag (offline, live), 0) << "the bounce at the offline 8x does not line up with the live sound";
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_LT (std::abs (zephintest::delayBetween (live, offline, channel, leadIn, length - 8)), 0.5) << "channel " << channel;
     const auto levelDb = [&] (const juce::AudioBuffer<float>& audio)
     { return juce::Decibels::gainToDecibels (audio.getRMSLevel (0, leadIn, length - leadIn) + audio.getRMSLevel (1, leadIn, length - leadIn)); };
     EXPECT_NEAR (levelDb (offline), levelDb (live), 0.1);
-    EXPECT_GT (residualDb (offline, live, 0, 0, length), -90.0) << "the bounce at the offline 8x is the live sound: it did not render at 8x";
+    EXPECT_GT (zephintest::residualDb (offline, live, 0, 0, length), -90.0) << "the bounce at the offline 8x is the live sound: it did not render at 8x";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Ardour, ::testing::ValuesIn (formats), [] (const auto& test) { return std::string (test.param.type); });
