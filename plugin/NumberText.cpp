@@ -67,14 +67,19 @@ std::optional<double> readNumberText (std::string_view text)
 
         anyDigit = true;
         if (numDigits == 0 && c == '0')
-            scale -= inFraction ? 1 : 0;
+        {
+            // A leading zero only places the point.
+            if (inFraction)
+                --scale;
+        }
         else if (numDigits < maxSignificantDigits)
         {
             digits[numDigits++] = c;
-            scale -= inFraction ? 1 : 0;
+            if (inFraction)
+                --scale;
         }
-        else
-            scale += inFraction ? 0 : 1;
+        else if (! inFraction)
+            ++scale; // a dropped digit before the point still counts a power of ten
     }
     if (! anyDigit)
         return {};

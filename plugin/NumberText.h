@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-// The one reader of numbers that saved states and preset files carry. JUCE's own text-to-number
-// readers overflow an int on long exponents or digit runs, so no text from outside reaches them:
+// The one reader of the numbers that saved states and preset files carry. JUCE's own
+// text-to-double reader overflows an int on a long exponent, so no text from outside reaches it:
 // every value is read here, with its digits bounded.
 
 // A whole text that is a decimal number: optional spaces, an optional sign, digits with an
