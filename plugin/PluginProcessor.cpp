@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/NumberText.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/SettingFlags.h"
@@ -464,10 +465,13 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // A damaged block can carry a value that is not a number, which no parameter range can
-    // clamp; such a parameter takes its default, like one whose value is missing. (The parameter
-    // state finds a parameter's child by its id, whatever the child's type.)
+    // clamp; such a parameter takes its default, like one whose value is missing. A value kept
+    // as text is read here, so that the parameter state only ever converts numbers. (The
+    // parameter state finds a parameter's child by its id, whatever the child's type.)
     for (auto child : tree)
-        if (std::isnan ((double) child.getProperty (valueProperty)))
+        if (const auto value = readStoredNumber (child.getProperty (valueProperty)))
+            child.setProperty (valueProperty, *value, nullptr);
+        else
             child.removeProperty (valueProperty, nullptr);
     removeNotANumbers (tree);
 

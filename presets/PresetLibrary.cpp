@@ -1,6 +1,7 @@
 #include "presets/PresetLibrary.h"
 
 #include "BinaryData.h"
+#include "plugin/NumberText.h"
 #include "plugin/Utf8.h"
 
 #include <algorithm>
@@ -38,33 +39,6 @@ juce::File withPresetExtension (const juce::File& file)
     const auto extensionLength = extensionStart >= 0 ? name.length() - extensionStart : 0;
     return juce::File (file.getFullPathName().dropLastCharacters (extensionLength) + ".xml");
 }
-// The number a value text starts with, read as JUCE reads numbers. JUCE's reader overflows an
-// int on an exponent of ten digits or more; every exponent beyond four digits already gives
-// infinity or zero, so a longer one is read as 9999 with its sign.
-double readNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    if (*p == '-' || *p == '+')
-        ++p;
-    while (p.isDigit() || *p == '.')
-        ++p;
-    if (*p != 'e' && *p != 'E')
-        return text.getDoubleValue();
-
-    ++p;
-    if (*p == '-' || *p == '+')
-        ++p;
-    while (*p == '0')
-        ++p;
-    const auto digitsStart = p;
-    while (p.isDigit())
-        ++p;
-    if (p.getAddress() - digitsStart.getAddress() <= 4)
-        return text.getDoubleValue();
-
-    return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
-}
-
 // Whether "&#" is followed by a complete reference to a character: decimal or "x" and hexadecimal
 // digits, then ";", naming a value from 1 to U+10FFFF.
 bool isCharacterReference (std::string_view afterHash)
@@ -228,11 +202,10 @@ void PresetLibrary::applyPreset (const juce::XmlElement& root)
             if (parameter == nullptr)
                 continue;
 
-            // "nan" reads as not-a-number, which the range cannot clamp and which would reach
-            // the audio path; such a value leaves the parameter alone.
-            const auto value = (float) readNumber (child->getAttributeValue (i));
-            if (! std::isnan (value))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            // A text that is no number (or is "nan", which the range could not clamp and which
+            // would reach the audio path) leaves the parameter alone.
+            if (const auto value = readNumberText (child->getAttributeValue (i)))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
         }
     }
 }

@@ -188,7 +188,7 @@ TEST_F (Library, ReadingAppliesNamedValuesOnTopOfTheCurrentOnes)
         { "an unknown attribute", "<ZEPHIN><Parameter colour=\"3\" air1ID=\"2.5\"/></ZEPHIN>", { { air1ID, 2.5f } } },
         { "another tag name", "<ZEPHIN><Knob clipDrive1ID=\"11.0\"/></ZEPHIN>", { { clipDrive1ID, 11.0f } } },
         { "an id given twice", presetText ("ZEPHIN", { { punchID, "0.2" }, { punchID, "0.7" } }), { { punchID, 0.7f } } },
-        { "text that is no number", presetText ("ZEPHIN", { { outputID, "loud" } }), { { outputID, 0.0f } } },
+        { "text that is no number", presetText ("ZEPHIN", { { outputID, "loud" }, { mainID, "12.5 dB" } }), {} },
         { "not a number", presetText ("ZEPHIN", { { outputID, "nan" }, { bodyID, "1.0" } }), { { bodyID, 1.0f } } },
         { "exponents of any length", presetText ("ZEPHIN", { { bodyID, "25.1e1000061035156" }, { mainID, "-4e-00000000000000000001" },
                                                              { inputID, "-2E+99999999999" }, { outputID, "1.5e-1000061035156" } }),

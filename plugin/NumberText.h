@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string_view>
+
+// The one reader of the numbers that saved states and preset files carry. JUCE's own
+// text-to-double reader overflows an int on a long exponent, so no text from outside reaches it:
+// every value is read here, with its digits bounded.
+
+// A whole text that is a decimal number: optional spaces, an optional sign, digits with an
+// optional point, an optional exponent ("e" or "E", optional sign, digits), optional spaces.
+// "inf" and "infinity" in any letter case give infinity with their sign, as does a number beyond
+// the largest double; one below the smallest gives zero. Anything else (an empty text, other
+// characters before or after the number, hexadecimal, "nan") is no value. Digits beyond the
+// eighteenth significant one are dropped, as JUCE drops them, so texts JUCE wrote read exactly as
+// JUCE reads them; the result is never NaN.
+std::optional<double> readNumberText (std::string_view text);
+std::optional<double> readNumberText (const juce::String& text);
+
+// A stored value: a number as it is (JUCE stores parameter values as doubles, other numbers as
+// ints and bools) unless it is NaN, or a text read as above. Anything else (an array, binary
+// data, no value at all) is no value.
+std::optional<double> readStoredNumber (const juce::var& stored);
