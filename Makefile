@@ -132,8 +132,11 @@ arm64: build pictures
 	@cmake --build $(ARM64_DIR) -j $(JOBS)
 	@echo "Built $(ARM64_DIR)/ZEPHIN_artefacts/Release"
 
-# The ARM build's tests under the emulator (qemu-aarch64-static), with its package and archive.
+# The ARM build's tests under the emulator (qemu-aarch64-static), with its package and archive
+# and the release build's archive.
 test-arm64: arm64
+	@$(DEPS) test package
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target archive
 	@cmake --build $(ARM64_DIR) -j $(JOBS) --target deb archive
 	@cd $(ARM64_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
