@@ -13,17 +13,10 @@ PATH=$PATH:/usr/sbin:/sbin
 suite=$2 root=$3
 shift 3
 packages=$(echo "$*" | tr ' ' ',')
-mkdir -p "$(dirname "$root")"
 # One maker at a time: the others wait and find the root made.
-exec 9> "$root.lock"
-flock 9
-if [ -f "$root/.complete" ] && [ "$(cat "$root/.complete")" = "$packages" ] \
-    && [ -z "$(find "$root/.complete" -mtime +6)" ]; then
-    exit 0
-fi
-mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-[ -n "$mirror" ] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list)
-rm -rf "$root"
+# shellcheck source=tests/package/root-cache.sh
+. "$(dirname "$0")/../package/root-cache.sh"
+take_root "$root" "$packages"
 log=$root.log
 if ! mmdebstrap --variant=extract --architectures=arm64 --include="$packages" --skip=cleanup/apt/cache \
     "$suite" "$root" "$mirror" > "$log" 2>&1; then
