@@ -9,6 +9,7 @@ BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
 WIN_DIR   ?= build-windows
+ARM64_DIR ?= build-arm64
 CONFIG    ?= Release
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -21,7 +22,7 @@ XVFB       = xvfb-run -a -s "-screen 0 1280x1024x24"
 CHECKED    = -DZEPHIN_TESTS=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
              "-DCMAKE_C_FLAGS_RELEASE=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -g1 -DNDEBUG"
 
-.PHONY: all deps configure build build-tests pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows fuzz screenshot charts bench clean
+.PHONY: all deps configure build build-tests pictures run install package test test-release build-sanitizers test-sanitizers test-threads windows test-windows arm64 test-arm64 fuzz screenshot charts bench clean
 
 all: build
 
@@ -56,7 +57,7 @@ install: build
 run: install
 	@./scripts/render-demo.sh $(BUILD_DIR)
 
-test: test-release test-sanitizers test-threads test-windows
+test: test-release test-sanitizers test-threads test-windows test-arm64
 
 # The package tests install the Debian package and the archive that the release build makes. A
 # test that passed only after retrying a host's own failure says so (ctest keeps passing tests'
@@ -96,9 +97,10 @@ windows: pictures
 # The Debian package and the portable archive from the release build, the Windows installer from
 # the Windows build; all carry the version of project() in CMakeLists.txt.
 VERSION := $(shell sed -n "s/^project.ZEPHIN VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)
-package: build windows
+package: build windows arm64
 	@$(DEPS) package
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target deb archive
+	@cmake --build $(ARM64_DIR) -j $(JOBS) --target deb archive
 	@cmake --build $(WIN_DIR) -j $(JOBS) --target installer
 	@echo "Built $(WIN_DIR)/ZEPHIN-$(VERSION)-win64-setup.exe"
 
@@ -110,6 +112,33 @@ test-windows: build pictures
 	@$(WIN_CONFIGURE) -DZEPHIN_TESTS=ON >/dev/null
 	@cmake --build $(WIN_DIR) -j $(JOBS)
 	@cd $(WIN_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+# Every Linux target for 64-bit ARM (the tests and benchmarks included), cross-built with Debian's
+# aarch64 compiler against an arm64 Debian 12 root unpacked from Debian's archive into the tests'
+# cache (made again once a week), with the release build's pictures; its tests compare with the
+# release build. This machine's dpkg never hears of arm64.
+ARM64_SYSROOT = $(HOME)/.cache/zephin/debian-roots/bookworm-arm64
+ARM64_SYSROOT_PACKAGES = libc6-dev libstdc++-12-dev libasound2-dev libfreetype-dev libx11-dev libxext-dev \
+	    libxrandr-dev libxinerama-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev \
+	    libjack-jackd2-dev libflac-dev libogg-dev lv2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+	    libxtst-dev libsuil-dev liblilv-dev
+arm64: build pictures
+	@$(DEPS) arm64
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target zephin-icon
+	@./tests/arm64/arm64-root.sh make bookworm $(ARM64_SYSROOT) $(ARM64_SYSROOT_PACKAGES)
+	@cmake -S . -B $(ARM64_DIR) -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DZEPHIN_ARM64_SYSROOT=$(ARM64_SYSROOT) -DZEPHIN_TESTS=ON $(PICTURES) \
+	    -DZEPHIN_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@cmake --build $(ARM64_DIR) -j $(JOBS)
+	@echo "Built $(ARM64_DIR)/ZEPHIN_artefacts/Release"
+
+# The ARM build's tests under the emulator (qemu-aarch64-static), with its package and archive
+# and the release build's archive.
+test-arm64: arm64
+	@$(DEPS) test package
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target archive
+	@cmake --build $(ARM64_DIR) -j $(JOBS) --target deb archive
+	@cd $(ARM64_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 # Longer fuzzing runs: make fuzz FUZZ_SECONDS=3600
 fuzz: build-sanitizers
@@ -146,4 +175,4 @@ bench: build-tests
 	@$(XVFB) $(BUILD_DIR)/bench/zephin-bench
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(WIN_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(WIN_DIR) $(ARM64_DIR)

@@ -35,6 +35,14 @@ double threadSeconds()
 }
 } // namespace
 
+// The curves' loops with the widest arithmetic the processor has: on 64-bit ARM, NEON's four lanes
+// either way, with multiply-adds fused.
+#if defined(__aarch64__)
+constexpr auto wideLoops = "fused";
+#else
+constexpr auto wideLoops = "AVX2";
+#endif
+
 int main (int argc, char** argv)
 {
     using namespace benchProcessing;
@@ -61,7 +69,7 @@ int main (int argc, char** argv)
     }
     std::sort (times.begin(), times.end());
     std::printf ("%6.0f Hz %5d %-10s %-8s loops  median %7.3f  best %7.3f  ms per s  (%d x %d s)\n", rate, blockSize,
-                 silence ? "silence" : "programme", wideVectors::inUse() ? "AVX2" : "baseline",
+                 silence ? "silence" : "programme", wideVectors::inUse() ? wideLoops : "baseline",
                  1000.0 * times[(size_t) (runs - 1) / 2], 1000.0 * times.front(), runs, secondsPerRun);
     return 0;
 }

@@ -190,8 +190,16 @@ if [ $uninstall = yes ]; then
     exit 0
 fi
 
+# The programs here run on one kind of processor, which their ELF header names, and need its
+# 64-bit loader (a 64-bit kernel may run a 32-bit system, such as 32-bit Raspberry Pi OS).
+case $(od -An -tx1 -j18 -N2 "$here/bin/zephin" 2>/dev/null | tr -d ' \n') in
+3e00) built=x86_64 kind="x86-64 (64-bit PC)" loader=/lib64/ld-linux-x86-64.so.2 ;;
+b700) built=aarch64 kind="64-bit ARM (aarch64)" loader=/lib/ld-linux-aarch64.so.1 ;;
+*) fail "$here/bin/zephin is missing or is no program of ours; nothing was installed" ;;
+esac
 arch=$(uname -m)
-[ "$arch" = x86_64 ] || fail "this archive holds ZEPHIN for x86-64 (64-bit PC) machines; this one is $arch. Nothing was installed."
+[ "$arch" = "$built" ] || fail "this archive holds ZEPHIN for $kind machines; this one is $arch. Nothing was installed."
+[ -e "$loader" ] || fail "this $arch machine runs a 32-bit system ($loader is missing), and ZEPHIN is 64-bit only. Nothing was installed."
 
 # Everything is checked before the first file is copied, so that a refusal leaves nothing behind.
 check_target() {  # $1 = a path to install

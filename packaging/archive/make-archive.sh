@@ -2,13 +2,13 @@
 # Builds the portable archive for distributions without a package of ours, from the files the
 # Debian package staged (stripped binaries, manual pages, icon): both bundles, the app, the
 # renderer, the licence, install.sh and a README of what the system must have, in one folder
-# named after the version.
-# Usage: make-archive.sh OUTPUT.tar.gz VERSION STAGED_ROOT LICENSE WORK_DIR
+# named after the version and the processor (as uname -m names it: x86_64, aarch64).
+# Usage: make-archive.sh OUTPUT.tar.gz VERSION PROCESSOR STAGED_ROOT LICENSE WORK_DIR
 set -eu
-out=$1 version=$2 staged=$3 licence=$4 work=$5
+out=$1 version=$2 processor=$3 staged=$4 licence=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 umask 022
-name=zephin-$version-linux-x86_64
+name=zephin-$version-linux-$processor
 top=$work/$name
 
 rm -rf "$work"

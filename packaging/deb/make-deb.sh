@@ -4,6 +4,10 @@
 # a manual page made from its --help. The run-time dependencies come from the binaries, and from
 # the libraries that JUCE opens while running (named by their sonames), which no binary names.
 # Usage: make-deb.sh OUTPUT.deb VERSION ARCHITECTURE MAINTAINER ARTEFACTS_DIR ZEPHIN_RENDER ICON.png WORK_DIR "SONAME..."
+# For another architecture than this machine's (a cross build), the environment names the
+# toolchain's STRIP, DEB_HOST_ARCH, the root of that architecture's libraries it linked against
+# (ZEPHIN_LIBRARY_ROOT, as tests/arm64/arm64-root.sh makes it) and the emulator that runs its
+# programs (ZEPHIN_EMULATOR).
 set -eu
 out=$1 version=$2 architecture=$3 maintainer=$4 artefacts=$5 render=$6 icon=$7 work=$8 opened=$9
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,14 +31,20 @@ find "$root" -type f -exec chmod 644 {} +
 chmod 755 "$root/usr/bin/"*
 elves=$(find "$root/usr/bin" "$root/usr/lib" -type f \( -path '*/bin/*' -o -name '*.so' \))
 # shellcheck disable=SC2086 # one path per word
-strip --remove-section=.comment --remove-section=.note --strip-unneeded $elves
+"${STRIP:-strip}" --remove-section=.comment --remove-section=.note --strip-unneeded $elves
 
 install -D -m644 "$here/zephin.desktop" "$share/applications/zephin.desktop"
 install -D -m644 "$icon" "$share/icons/hicolor/256x256/apps/zephin.png"
 install -d "$share/man/man1"
 gzip -9n < "$here/zephin.1" > "$share/man/man1/zephin.1.gz"
+help_of=$render
+if [ -n "${ZEPHIN_EMULATOR:-}" ]; then
+    help_of=$work/zephin-render
+    printf '#!/bin/sh\nexec %s %s "$@"\n' "$ZEPHIN_EMULATOR" "$render" > "$help_of"
+    chmod 755 "$help_of"
+fi
 help2man --no-info --version-string="$version" --name="run audio files through the ZEPHIN plug-in" \
-    --output="$work/zephin-render.1" "$render"
+    --output="$work/zephin-render.1" "$help_of"
 gzip -9n < "$work/zephin-render.1" > "$share/man/man1/zephin-render.1.gz"
 install -D -m644 "$here/copyright" "$share/doc/zephin/copyright"
 date=$(date -R -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}")
@@ -45,8 +55,16 @@ printf 'zephin (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n'
 # knows the package's root by its DEBIAN folder.
 install -d "$root/DEBIAN"
 printf 'Source: zephin\n\nPackage: zephin\nArchitecture: %s\n' "$architecture" > "$work/debian/control"
+set --
+if [ -n "${ZEPHIN_LIBRARY_ROOT:-}" ]; then
+    multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
+    set -- --admindir="$ZEPHIN_LIBRARY_ROOT/var/lib/dpkg-here" \
+        -l"$ZEPHIN_LIBRARY_ROOT/usr/lib/$multiarch" -l"$ZEPHIN_LIBRARY_ROOT/lib/$multiarch"
+fi
 # shellcheck disable=SC2086
-depends=$(cd "$work" && dpkg-shlibdeps -O $elves | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$work" && dpkg-shlibdeps "$@" -O $elves)
+depends=$(echo "$shlibs" | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 # Debian names a library's package after its soname: libXext.so.6 is in libxext6, and libX11.so.6,
 # whose name ends in a digit, in libx11-6.
 for soname in $opened; do

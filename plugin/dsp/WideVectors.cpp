@@ -8,7 +8,9 @@ namespace wideVectors
     {
         bool processorHasWideVectors() noexcept
         {
-#if ZEPHIN_WIDE_VECTORS
+#if ZEPHIN_WIDE_VECTORS && defined(__aarch64__)
+            return true; // NEON and its fused multiply-adds are part of every 64-bit ARM processor
+#elif ZEPHIN_WIDE_VECTORS
             __builtin_cpu_init();
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else

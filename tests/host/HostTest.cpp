@@ -91,7 +91,7 @@ TEST (Vst3Bundle, ScansAsOneEffectWithItsIdentity)
 TEST (Vst3Bundle, FactoryListsTheProcessorAndControllerClasses)
 {
     juce::DynamicLibrary module;
-    const auto binary = vst3Bundle.getChildFile ("Contents/x86_64-linux/ZEPHIN.so");
+    const auto binary = vst3Bundle.getChildFile ("Contents/" ZEPHIN_VST3_BINARY_FOLDER "/ZEPHIN.so");
     ASSERT_TRUE (module.open (binary.getFullPathName())) << binary.getFullPathName();
     using ModuleEntry = bool (*) (void*);
     using GetFactory = Steinberg::IPluginFactory* (*)();

@@ -7,7 +7,7 @@
 #   --standalone: the binary may also ask for ALSA; --flac: it may carry FLAC code.
 set -eu
 core="libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 libstdc++.so.6 libgcc_s.so.1
-libfreetype.so.6 libpng16.so.16 libz.so.1 ld-linux-x86-64.so.2"
+libfreetype.so.6 libpng16.so.16 libz.so.1 ld-linux-x86-64.so.2 ld-linux-aarch64.so.1"
 newest_glibc=2.35
 newest_glibcxx=3.4.30
 

@@ -16,17 +16,10 @@ make)
     suite=$2 root=$3
     shift 3
     extra="$*"
-    mkdir -p "$(dirname "$root")"
     # One maker at a time: the others wait and find the root made.
-    exec 9> "$root.lock"
-    flock 9
-    if [ -f "$root/.complete" ] && [ "$(cat "$root/.complete")" = "$extra" ] \
-        && [ -z "$(find "$root/.complete" -mtime +6)" ]; then
-        exit 0
-    fi
-    mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    [ -n "$mirror" ] || mirror=$(awk '/^deb / { print $2; exit }' /etc/apt/sources.list)
-    rm -rf "$root"
+    # shellcheck source=tests/package/root-cache.sh
+    . "$(dirname "$0")/root-cache.sh"
+    take_root "$root" "$extra"
     if ! debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.log" 2>&1; then
         tail -n 20 "$root.log" >&2
         exit 1
