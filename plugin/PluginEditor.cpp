@@ -384,8 +384,21 @@ void PluginEditor::initButtons()
     buttons[saveButton].onClick = [this] { menuBox.save(); };
     buttons[deleteButton].onClick = [this] { menuBox.deletePreset(); };
     buttons[undoButton].onClick = [this] { undo(); };
-    // The attachment has set the parameter by the time the click's own callback runs.
-    buttons[bypassButton].onClick = [this] { gestureEnded (bypassName); };
+    // The attachment has set the parameter by the time the click's own callback runs. The same
+    // callback runs when the attachment shows a change made elsewhere (automation, a restore on
+    // another thread), from inside the parameter's notification: only a press of the user's
+    // (the button held down first, by the pointer or a key) is a step of the history.
+    buttons[bypassButton].onStateChange = [this]
+    {
+        // Released over the button it clicks; moved off while held it does not.
+        const auto state = buttons[bypassButton].getState();
+        bypassPressed = state == juce::Button::buttonDown || (bypassPressed && state == juce::Button::buttonOver);
+    };
+    buttons[bypassButton].onClick = [this]
+    {
+        if (std::exchange (bypassPressed, false))
+            gestureEnded (bypassName);
+    };
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.treeState, bypassID,
                                                                                               buttons[bypassButton]);
 }

@@ -100,6 +100,7 @@ private:
     std::array<std::unique_ptr<SliderAttachment>, 2> ioAttachments;
     std::array<ostrane::gui::widgets::LevelMeter, 2> meters;
     std::array<juce::ImageButton, 5> buttons;
+    bool bypassPressed = false; // the user is pressing Bypass, as opposed to a change shown
     std::vector<juce::Image> buttonImages;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
     lumbrel::gui::MenuBox menuBox;
