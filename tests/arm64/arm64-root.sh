@@ -18,8 +18,11 @@ packages=$(echo "$*" | tr ' ' ',')
 . "$(dirname "$0")/../package/root-cache.sh"
 take_root "$root" "$packages"
 log=$root.log
+# mmdebstrap hands apt a descriptor of its own, which apt names to /bin/sh; dash reads only one
+# digit there, so the low ones are left free for it (a test runner's children inherit several),
+# the lock's among them: this shell keeps the lock held.
 if ! mmdebstrap --variant=extract --architectures=arm64 --include="$packages" --skip=cleanup/apt/cache \
-    "$suite" "$root" "$mirror" > "$log" 2>&1; then
+    "$suite" "$root" "$mirror" > "$log" 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; then
     tail -n 20 "$log" >&2
     exit 1
 fi
