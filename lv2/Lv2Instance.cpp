@@ -206,7 +206,8 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     }
     // The processor ignores a block it cannot read: the host hears of it, and the instance stays
     // as it was, taking its values from the ports as before.
-    if (! readStateTree (state.getData(), (int) state.getSize()).isValid())
+    auto tree = readStateTree (state.getData(), (int) state.getSize());
+    if (! tree.isValid())
         return LV2_STATE_ERR_UNKNOWN;
 
     {
@@ -214,7 +215,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         // The parameter state compares what it restores with what it last heard of each parameter.
         publishPortValues();
         const juce::ScopedValueSetter<bool> following (followingHost, true);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        processor->restoreState (std::move (tree));
     }
     // The host saved its port values with the state and sets them again: from the next run on
     // they are the parameters' values, but for those the host lacks.

@@ -460,7 +460,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = readStateTree (data, sizeInBytes);
+    restoreState (readStateTree (data, sizeInBytes));
+}
+
+void PluginProcessor::restoreState (juce::ValueTree tree)
+{
     if (! tree.isValid())
         return;
 

@@ -43,6 +43,8 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The same for a state block already read (readStateTree); an invalid tree changes nothing.
+    void restoreState (juce::ValueTree tree);
 
     // True while a control that is heard, or the Bypass crossfade, is still gliding toward the
     // value it was last set to. The glides move only while blocks are processed.
@@ -108,7 +110,7 @@ private:
     std::mutex preparing;
     OversamplingChoice runningChoice; // what the latest setup was built for, under `preparing`
     bool writingChoice = false;       // setOversampling is writing the settings node
-    bool restoringState = false;      // setStateInformation is replacing the trees
+    bool restoringState = false;      // restoreState is replacing the trees
     double preparedRate = 0.0;
     bool isPrepared = false;
     float inputPeakHold = 0.0f;

@@ -9,6 +9,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include "StateSettings.h"
+#include "WavFiles.h"
 #include "plugin/OfflineRender.h"
 
 #include <array>
@@ -213,27 +214,8 @@ inline juce::AudioProcessorParameter* parameterWithStringId (juce::AudioPluginIn
     return parameterWithId (plugin, juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu));
 }
 
-// Writes the audio as a 32-bit float WAV file; false when it cannot.
-inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
-    return samples;
-}
+using wavfiles::readWav;
+using wavfiles::writeWav;
 
 // The module renders `folder`'s input.wav, with `settings` ("id=value ..." in each parameter's
 // own units), into the samples of the folder's reference.wav, which zephin-render wrote with
@@ -244,8 +226,8 @@ inline juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
 inline void expectRendersAsTheRenderer (const juce::File& location, const juce::File& folder, const juce::String& settings)
 {
     double rate = 0.0, referenceRate = 0.0;
-    auto audio = readWav (folder.getChildFile ("input.wav"), rate);
-    const auto reference = readWav (folder.getChildFile ("reference.wav"), referenceRate);
+    auto audio = readWav (folder.getChildFile ("input.wav"), &rate);
+    const auto reference = readWav (folder.getChildFile ("reference.wav"), &referenceRate);
     ASSERT_EQ (audio.getNumChannels(), 2);
     ASSERT_EQ (reference.getNumChannels(), 2);
     ASSERT_EQ (reference.getNumSamples(), audio.getNumSamples());

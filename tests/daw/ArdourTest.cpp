@@ -335,7 +335,7 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
     ASSERT_EQ (sources.size(), 2) << "the region's files";
     auto input = zephintest::programme();
     for (int channel = 0; channel < 2; ++channel)
-        zephintest::writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length), sampleRate);
+        ASSERT_TRUE (zephintest::writeWav (juce::File (sources[channel]), juce::AudioBuffer<float> (input.getArrayOfWritePointers() + channel, 1, length), sampleRate));
 
     // 2. Reloaded, Ardour's own controls show the settings; 4. Ardour sees its latency.
     const auto reloaded = runSessionStep ({ "reload", session.getFullPathName(), "session", "bypassed" });
@@ -352,7 +352,7 @@ TEST_P (Ardour, RestoresRendersAndBypassesLikeTheRenderer)
 
     // 3. Its bounce, after Ardour's latency compensation, is the renderer's output.
     const auto inputFile = folder.getChildFile ("input.wav");
-    zephintest::writeWav (inputFile, input, sampleRate);
+    ASSERT_TRUE (zephintest::writeWav (inputFile, input, sampleRate));
     const auto rendered = folder.getChildFile ("rendered.wav");
     juce::StringArray render { ZEPHIN_RENDER };
     for (const auto& setting : settings)

@@ -320,7 +320,7 @@ struct Audacity : ::testing::Test
         zephintest::setLayout (processor, 2);
         processor.prepareToPlay (sampleRate, 1024);
         ASSERT_GT (processor.getLatencySamples(), 0);
-        zephintest::writeWav (input, zephintest::programme(), sampleRate);
+        ASSERT_TRUE (zephintest::writeWav (input, zephintest::programme(), sampleRate));
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // What the host tests hand to a host and read back: the programme at the settings, in float WAV
 // files, and how far what came back is from what was expected.
 #include "ProgrammeMaterial.h"
+#include "WavFiles.h"
 #include "plugin/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -38,31 +39,8 @@ struct Setting
 };
 inline const Setting sessionSettings[] { { mainID, 60.0f }, { clipDrive1ID, 12.0f }, { bodyID, 40.0f }, { punchID, 0.5f } };
 
-inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    ASSERT_NE (writer, nullptr) << file.getFullPathName();
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
-}
-
-// The file's samples, empty when it cannot be read; `rate`, when given, gets its sample rate.
-inline juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
-{
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr)
-        return {};
-    if (rate != nullptr)
-        *rate = reader->sampleRate;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
+using wavfiles::readWav;
+using wavfiles::writeWav;
 
 // The level of what differs from `expected` against the level of `expected`, in dB, over its
 // samples start .. end - 1, with `actual` read `lag` samples later.

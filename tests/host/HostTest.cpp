@@ -155,7 +155,7 @@ TEST (Vst3Bundle, RendersOfflineAtTheOfflineChoiceLinedUpWithPlaying)
     const auto run = zephintest::runProgram (command, 300);
     ASSERT_EQ (run.exitCode, 0) << run.output;
     double rate = 0.0;
-    const auto renderedAt8x = vst3checks::readWav (folder.getChildFile ("at-8x.wav"), rate);
+    const auto renderedAt8x = vst3checks::readWav (folder.getChildFile ("at-8x.wav"), &rate);
 
     auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
     ASSERT_NE (plugin, nullptr);
@@ -277,7 +277,7 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
     runLv2Tool (render);
     ASSERT_TRUE (folder.getChildFile ("reference.wav").existsAsFile());
     double referenceRate = 0.0;
-    const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"), referenceRate);
+    const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"), &referenceRate);
     EXPECT_GT (largestOver (leadIn, reference.getNumSamples(), [&] (int c, int i) { return std::abs (reference.getSample (c, i)); }), 0.1f);
 
     juce::AudioBuffer<float> playing;
@@ -289,7 +289,7 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
         runLv2Tool (command);
         ASSERT_TRUE (applied.existsAsFile()) << applied.getFullPathName();
         double rate = 0.0;
-        const auto audio = vst3checks::readWav (applied, rate);
+        const auto audio = vst3checks::readWav (applied, &rate);
         ASSERT_EQ (rate, hostRate);
         ASSERT_EQ (audio.getNumSamples(), reference.getNumSamples());
         EXPECT_LT (largestDifference (audio, reference, leadIn, reference.getNumSamples()), 1.0e-5f) << "free-wheeling " << freeWheeling;

@@ -3,6 +3,7 @@
 // as hosts save a session, and there again after a reload, with the editor open and without.
 #include <gtest/gtest.h>
 
+#include "LilvHost.h"
 #include "Lv2Features.h"
 #include "lv2/Lv2Ports.h"
 
@@ -42,15 +43,9 @@ struct HostedInstance
     HostedInstance (const LilvPlugin* p, UridMap& uridMap, Display* d)
         : plugin (p), map (uridMap), display (d)
     {
-        instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures);
+        instance = lilvhost::start (plugin, pluginFeatures, audio, ports);
         if (instance == nullptr)
             return;
-        for (uint32_t port = 0; port < 4; ++port)
-            lilv_instance_connect_port (instance, port, audio[port].data());
-        for (uint32_t port = firstParameterPort; port < numPorts; ++port)
-            lilv_instance_connect_port (instance, port, &ports[port]);
-        ports[enabledPort] = 1.0f;
-        lilv_instance_activate (instance);
         state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
     }
 
@@ -192,8 +187,8 @@ struct HostedInstance
     const LV2_Feature* pluginFeatures[2] { &mapFeature, nullptr };
     LilvInstance* instance = nullptr;
     const LV2_State_Interface* state = nullptr;
-    std::array<float, numPorts> ports {};
-    std::array<std::array<float, 256>, 4> audio {};
+    lilvhost::Ports ports {};
+    lilvhost::Audio audio {};
 
     Window parent = 0, widget = 0;
     SuilHost* host = nullptr;

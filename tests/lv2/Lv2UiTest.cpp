@@ -3,6 +3,7 @@
 // handled with the display's own input.
 #include <gtest/gtest.h>
 
+#include "LilvHost.h"
 #include "Lv2Features.h"
 #include "lv2/Lv2Ports.h"
 
@@ -65,8 +66,8 @@ struct Lv2Ui : ::testing::Test
     UridMap map;
     LV2_Feature mapFeature { LV2_URID__map, &map.feature };
     LilvInstance* instance = nullptr;
-    std::array<float, numPorts> controls {};
-    std::array<std::array<float, 256>, 4> audio {};
+    lilvhost::Ports controls {};
+    lilvhost::Audio audio {};
     Window parent = 0;
 
     std::vector<HostEvent> events;
@@ -148,15 +149,9 @@ struct Lv2Ui : ::testing::Test
     void instantiate()
     {
         const LV2_Feature* pluginFeatures[] { &mapFeature, nullptr };
-        instance = lilv_plugin_instantiate (plugin, 48000.0, pluginFeatures);
+        instance = lilvhost::start (plugin, pluginFeatures, audio, controls);
         if (instance == nullptr)
             return;
-        for (uint32_t p = 0; p < 4; ++p)
-            lilv_instance_connect_port (instance, p, audio[p].data());
-        for (uint32_t p = firstParameterPort; p < numPorts; ++p)
-            lilv_instance_connect_port (instance, p, &controls[p]);
-        controls[enabledPort] = 1.0f;
-        lilv_instance_activate (instance);
         instanceFeature.data = lilv_instance_get_handle (instance);
     }
 
