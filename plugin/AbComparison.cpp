@@ -1,6 +1,7 @@
 #include "plugin/AbComparison.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/UndoSteps.h"
 #include "presets/MenuBox.h"
 
 #include <cmath>
@@ -106,32 +107,23 @@ void AbComparison::applyToParameters (const Values& values)
         settings.removeProperty (presetProperty, &processor.undoManager);
 }
 
-void AbComparison::recordPendingChanges()
+void AbComparison::reportStateChanged()
 {
-    // The parameter state enters parameter changes in the undo history when it writes them into
-    // its tree, which it does on a timer; a copy of the state writes them at once.
-    processor.treeState.copyState();
-}
-
-void AbComparison::finishStep()
-{
-    recordPendingChanges();
-    processor.undoManager.beginNewTransaction();
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void AbComparison::switchSets()
 {
-    // Changes not yet entered belong to the steps before this one.
-    recordPendingChanges();
     const auto waiting = readWaiting();
     const auto active = waiting ? other (waiting->set) : Set::a;
     const auto current = activeValues();
 
-    processor.undoManager.beginNewTransaction (switchStepName);
-    storeWaiting (active, current);
-    applyToParameters (waiting ? waiting->values : current);
-    finishStep();
+    undoSteps::record (processor.treeState, switchStepName, [&]
+    {
+        storeWaiting (active, current);
+        applyToParameters (waiting ? waiting->values : current);
+    });
+    reportStateChanged();
 }
 
 bool AbComparison::setsDiffer() const
@@ -144,14 +136,15 @@ void AbComparison::copy (Set from, Set to)
 {
     if (from == to || ! setsDiffer())
         return;
-    recordPendingChanges();
     const auto waiting = readWaiting();
     const auto active = other (waiting->set);
 
-    processor.undoManager.beginNewTransaction (copyStepName (from, to));
-    if (to != active)
-        storeWaiting (to, activeValues());
-    else
-        applyToParameters (waiting->values);
-    finishStep();
+    undoSteps::record (processor.treeState, copyStepName (from, to), [&]
+    {
+        if (to != active)
+            storeWaiting (to, activeValues());
+        else
+            applyToParameters (waiting->values);
+    });
+    reportStateChanged();
 }

@@ -61,8 +61,7 @@ private:
     Values activeValues() const;
     void storeWaiting (Set set, const Values& values);
     void applyToParameters (const Values& values);
-    void recordPendingChanges();
-    void finishStep();
+    void reportStateChanged();
 
     PluginProcessor& processor;
     std::vector<juce::RangedAudioParameter*> parameters;

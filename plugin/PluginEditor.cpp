@@ -3,6 +3,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SettingFlags.h"
+#include "plugin/UndoSteps.h"
 #include "widgets/Fonts.h"
 
 namespace
@@ -321,13 +322,7 @@ void PluginEditor::gestureStarted (const juce::String& stepName)
 
 void PluginEditor::gestureEnded (const juce::String& stepName)
 {
-    // The parameter state enters changes in the undo history when it writes them into its tree,
-    // on a timer; written now, the gesture's changes are one step of its name, and the next
-    // change starts another.
-    auto& history = audioProcessor.undoManager;
-    history.setCurrentTransactionName (stepName);
-    audioProcessor.treeState.copyState();
-    history.beginNewTransaction();
+    undoSteps::close (audioProcessor.treeState, stepName);
 }
 
 void PluginEditor::mouseDown (const juce::MouseEvent& e)

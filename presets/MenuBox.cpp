@@ -1,6 +1,7 @@
 #include "presets/MenuBox.h"
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/UndoSteps.h"
 #include "widgets/Fonts.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ const juce::String defaultPresetName { "Default" };
 } // namespace
 
 const juce::Identifier MenuBox::currentPresetProperty { "currentPreset" };
+const juce::String MenuBox::presetStepName { "Preset" };
 
 MenuBox::MenuBox (PluginProcessor& owner)
     : processor (owner),
@@ -114,12 +116,15 @@ void MenuBox::applySelectedPreset()
 
     lastAppliedId = id;
 
-    if (entry->isInit)
-        resetParametersToDefaults();
-    else if (entry->isFactory)
-        library.applyPresetData (entry->data, entry->size);
-    else
-        library.loadPresetFile (entry->path);
+    undoSteps::record (processor.treeState, presetStepName, [&]
+    {
+        if (entry->isInit)
+            resetParametersToDefaults();
+        else if (entry->isFactory)
+            library.applyPresetData (entry->data, entry->size);
+        else
+            library.loadPresetFile (entry->path);
+    });
 
     if (processor.variableTree.isValid())
         processor.variableTree.setProperty (currentPresetProperty, entry->name, nullptr);
@@ -226,7 +231,7 @@ void MenuBox::loadChosenFile (const juce::File& chosen)
         return;
     }
 
-    library.loadPresetFile (chosen.getFullPathName());
+    undoSteps::record (processor.treeState, presetStepName, [&] { library.loadPresetFile (chosen.getFullPathName()); });
     refreshPresetList();
     selectByFileName (chosen.getFileName());
 }

@@ -50,6 +50,8 @@ public:
 
     // The settings node's property naming the preset-list entry last chosen.
     static const juce::Identifier currentPresetProperty;
+    // Each preset applied is one undo step of this name ("Undo Preset").
+    static const juce::String presetStepName;
 
 private:
     void openChooser (const juce::String& title, int chooserFlags, void (MenuBox::*whenClosed) (const juce::File&));

@@ -47,6 +47,22 @@ struct ComparedEditor : zephintest::ShownEditor
         type (text);
         key (juce::KeyPress::returnKey);
     }
+    void chooseEntry (const juce::String& name)
+    {
+        auto& box = editor->getMenuBox().getPresetBox();
+        const auto& list = editor->getMenuBox().getPresetList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name)
+                box.setSelectedId ((int) i + 1, juce::sendNotificationSync);
+        pumpMessages();
+    }
+    std::vector<float> allPlain()
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
     void clickAb() { click (centreOf (editor->getAbSwitch())); }
     void clickMatch() { click (centreOf (editor->getMatchToggle())); }
     void clickUndoButton() { click (centreOf (*editor->getControlLayer().getChildComponent (5))); }
@@ -199,14 +215,6 @@ TEST_F (ComparedEditor, ADragOfLinkedInputMovesOutputTheOtherWay)
 TEST_F (ComparedEditor, ThePresetBoxShowsTheActiveSetsPreset)
 {
     auto& box = editor->getMenuBox().getPresetBox();
-    const auto chooseEntry = [&] (const juce::String& name)
-    {
-        const auto& list = editor->getMenuBox().getPresetList();
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].name == name)
-                box.setSelectedId ((int) i + 1, juce::sendNotificationSync);
-        pumpMessages();
-    };
     chooseEntry ("HOT TAPE");
     ASSERT_EQ (box.getText(), "HOT TAPE");
     const auto hotTapeHeat = plain (clipDrive1ID);
@@ -230,6 +238,43 @@ TEST_F (ComparedEditor, ThePresetBoxShowsTheActiveSetsPreset)
     EXPECT_EQ (box.getText(), "CLEAN BOOST");
     clickAb();
     EXPECT_EQ (box.getText(), "");
+}
+
+// A preset, chosen from the box or loaded from a file, is one step of its own: it does not join
+// the gesture before it, and what comes after does not join it.
+TEST_F (ComparedEditor, EachPresetAppliedIsOneUndoStepOfItsOwn)
+{
+    drag (centreOf (clipDrive1ID), 30);
+    const auto dragged = allPlain();
+    chooseEntry ("HOT TAPE");
+    const auto hotTape = allPlain();
+    ASSERT_NE (hotTape, dragged);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Preset");
+    chooseEntry ("INIT");
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Preset");
+    drag (centreOf (inputID), 30);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Input");
+
+    editor->undo();
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Preset");
+    editor->undo();
+    EXPECT_EQ (allPlain(), hotTape);
+    editor->undo();
+    EXPECT_EQ (allPlain(), dragged);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Heat");
+    EXPECT_EQ (menuItemShown ("Redo"), "Redo Preset");
+    editor->redo();
+    EXPECT_EQ (allPlain(), hotTape);
+
+    // The load button's file.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("loaded.xml");
+    ASSERT_TRUE (file.replaceWithText ("<ZEPHIN><PARAMS clipDrive1ID=\"2\"/></ZEPHIN>"));
+    editor->getMenuBox().loadChosenFile (file);
+    pumpMessages();
+    EXPECT_FLOAT_EQ (plain (clipDrive1ID), 2.0f);
+    EXPECT_EQ (menuItemShown ("Undo"), "Undo Preset");
+    editor->undo();
+    EXPECT_EQ (allPlain(), hotTape);
 }
 
 // In a host the editor sits inside the host's window component: while none of its controls has
