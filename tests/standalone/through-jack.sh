@@ -4,12 +4,20 @@
 # saturated (zephin-jack-probe).
 # Usage: through-jack.sh APP PROBE WORK_DIR
 set -eu
+# JACK keeps its registry of servers and their semaphores in /dev/shm. A server that ends
+# uncleanly (a run stopped at its timeout) leaves its entry there for good, and the registry holds
+# eight: the run gets a /dev/shm of its own where it can (as root), which it leaves nothing in.
+if [ -z "${ZEPHIN_OWN_SHM:-}" ] && unshare --mount true 2>/dev/null; then
+    export ZEPHIN_OWN_SHM=1
+    exec unshare --mount --propagation private sh -c 'mount -t tmpfs -o mode=1777 zephin-shm /dev/shm || echo "through-jack: /dev/shm is the machine'\''s" >&2; exec "$0" "$@"' "$0" "$@"
+fi
 app=$1 probe=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work/home/.config"
 export HOME="$work/home"
-# A server name of this run's own, which no client may start by itself.
-export JACK_DEFAULT_SERVER="zephin-test-$$" JACK_NO_START_SERVER=1
+# A server name of the tests' own, which no client may start by itself. Without a /dev/shm of
+# the run's own, one fixed name lets a server take over the entry a dead one left.
+export JACK_DEFAULT_SERVER=zephin-test JACK_NO_START_SERVER=1
 fail() { echo "through-jack: $*" >&2; exit 1; }
 
 # The plug-in's state with Heat at 30, as the app keeps it: a PARAMETERS tree with one PARAM child,
