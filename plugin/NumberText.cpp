@@ -140,6 +140,51 @@ std::optional<double> readNumberText (const juce::String& text)
     return readNumberText (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
+std::optional<double> readLeadingNumber (std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isSpace (text[i]))
+        ++i;
+    const auto start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+
+    for (const std::string_view word : { "infinity", "inf" })
+        if (text.size() - i >= word.size() && equalsIgnoringCase (text.substr (i, word.size()), word))
+            return readNumberText (text.substr (start, i + word.size() - start));
+
+    bool anyDigit = false, inFraction = false;
+    for (; i < text.size(); ++i)
+    {
+        if (isDigit (text[i]))
+            anyDigit = true;
+        else if (text[i] == '.' && ! inFraction)
+            inFraction = true;
+        else
+            break;
+    }
+    if (! anyDigit)
+        return {};
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        auto end = i + 1;
+        if (end < text.size() && (text[end] == '-' || text[end] == '+'))
+            ++end;
+        const auto exponentStart = end;
+        while (end < text.size() && isDigit (text[end]))
+            ++end;
+        if (end > exponentStart)
+            i = end;
+    }
+    return readNumberText (text.substr (start, i - start));
+}
+
+std::optional<double> readLeadingNumber (const juce::String& text)
+{
+    return readLeadingNumber (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
 std::optional<double> readStoredNumber (const juce::var& stored)
 {
     if (stored.isString())

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// The one reader of the numbers that saved states and preset files carry. JUCE's own
+// The one reader of the numbers that saved states, preset files and typed texts carry. JUCE's own
 // text-to-double reader overflows an int on a long exponent, so no text from outside reaches it:
 // every value is read here, with its digits bounded.
 
@@ -18,6 +18,13 @@
 // JUCE reads them; the result is never NaN.
 std::optional<double> readNumberText (std::string_view text);
 std::optional<double> readNumberText (const juce::String& text);
+
+// The number at the start of a text, as JUCE reads a text typed for a parameter ("-3.5 dB"
+// reads -3.5): spaces, then the longest start that is a number as above (an exponent without
+// digits is left out, so "2e" reads 2; "inf" and "infinity" count), the rest ignored. A text
+// that starts with no number, "nan" among them, is no value.
+std::optional<double> readLeadingNumber (std::string_view text);
+std::optional<double> readLeadingNumber (const juce::String& text);
 
 // A stored value: a number as it is (JUCE stores parameter values as doubles, other numbers as
 // ints and bools) unless it is NaN, or a text read as above. Anything else (an array, binary

@@ -2,6 +2,8 @@
 
 #include "plugin/ParameterIds.h"
 
+#include <cmath>
+
 namespace
 {
 template <typename ParameterType>
@@ -23,4 +25,13 @@ ParameterPointers::ParameterPointers (juce::AudioProcessorValueTreeState& state)
       output (lookUp<juce::AudioParameterFloat> (state, outputID)),
       bypass (lookUp<juce::AudioParameterBool> (state, bypassID))
 {
+}
+
+float ParameterPointers::read (const juce::AudioParameterFloat& parameter) noexcept
+{
+    const auto value = parameter.get();
+    if (! std::isnan (value))
+        return value;
+    const juce::AudioProcessorParameter& asParameter = parameter;
+    return parameter.convertFrom0to1 (asParameter.getDefaultValue());
 }

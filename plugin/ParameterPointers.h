@@ -16,4 +16,9 @@ struct ParameterPointers
     juce::AudioParameterFloat* clipDrive = nullptr;
     juce::AudioParameterFloat* output = nullptr;
     juce::AudioParameterBool* bypass = nullptr;
+
+    // The value the sound takes from a parameter. A host can set one to a value that is not a
+    // number, which JUCE's parameters keep as it comes: it reads as the parameter's default,
+    // which is also what a saved state holding it restores to.
+    static float read (const juce::AudioParameterFloat& parameter) noexcept;
 };

@@ -9,6 +9,7 @@
 #include "widgets/Fonts.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -24,11 +25,31 @@ constexpr double usualSampleRate = 48000.0;
 // without a name.
 const juce::String defaultProgramName { "Default" };
 
+// A host's text for a value ("-3.5 dB") reads as JUCE's own conversion reads it, through the
+// bounded reader: JUCE's overflows an int on a long exponent, and reads "nan" as a value that no
+// range clamps. A text with no number is 0, as JUCE has it.
+float floatFromText (const juce::String& text)
+{
+    const auto value = readLeadingNumber (text).value_or (0.0);
+    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), value);
+}
+
+bool boolFromText (const juce::String& text)
+{
+    const auto word = text.toLowerCase();
+    if (word == "on" || word == "yes" || word == "true")
+        return true;
+    if (word == "off" || word == "no" || word == "false")
+        return false;
+    // JUCE takes the whole number the text starts with.
+    return std::abs (readLeadingNumber (text).value_or (0.0)) >= 1.0;
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float min, float max)
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
                                                         juce::NormalisableRange<float> (min, max, 0.01f, 1.0f, false),
-                                                        0.0f);
+                                                        0.0f, juce::AudioParameterFloatAttributes().withValueFromStringFunction (floatFromText));
 }
 // JUCE turns properties into text in places (a parameter child's id, for one), which is
 // undefined for a NaN number: a damaged tree loses every such property, at any depth.
@@ -74,7 +95,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     layout.add (makeFloat (outputID, outputName, -30.0f, 20.0f));
     layout.add (makeFloat (air1ID, air1Name, 0.0f, 10.0f));
     layout.add (makeFloat (clipDrive1ID, clipDrive1Name, 0.0f, 30.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassID, 1 }, bypassName, false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassID, 1 }, bypassName, false,
+                                                            juce::AudioParameterBoolAttributes().withValueFromStringFunction (boolFromText)));
     return layout;
 }
 
@@ -345,7 +367,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
         return;
     }
 
-    buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->input->get()));
+    buffer.applyGain (juce::Decibels::decibelsToGain (ParameterPointers::read (*parameterPointers->input)));
     if (! bypassedAtRest)
         inputLevel.store (measureLevel (buffer, inputPeakHold));
 
@@ -356,7 +378,7 @@ void PluginProcessor::processPreparedChannels (juce::AudioBuffer<float>& buffer,
     // The engine's tails decay into the denormal range now and then; turned down by the trim or
     // the crossfade they would reach the host as denormal samples, which slow its own arithmetic.
     juce::ScopedNoDenormals noDenormals;
-    buffer.applyGain (juce::Decibels::decibelsToGain (parameterPointers->output->get()));
+    buffer.applyGain (juce::Decibels::decibelsToGain (ParameterPointers::read (*parameterPointers->output)));
     if (matching)
         loudnessMatch.measure (dryBuffer, buffer, numChannels, numSamples);
 

@@ -1,5 +1,6 @@
 #include "widgets/ControlSlider.h"
 
+#include "plugin/NumberText.h"
 #include "widgets/Fonts.h"
 
 #include <cmath>
@@ -27,17 +28,9 @@ std::optional<double> parseTypedValue (const juce::String& text, const juce::Str
     if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
         number = number.dropLastCharacters (unit.length()).trimEnd();
 
-    // A number and nothing else: the reader stops at the first character it cannot use.
-    const auto isNumberCharacter = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isDigit (c) || c == '.'; };
-    auto start = number.getCharPointer();
-    if (*start == '+' || *start == '-')
-        ++start;
-    if (! isNumberCharacter (*start))
-        return std::nullopt;
-
-    auto end = number.getCharPointer();
-    const auto value = juce::CharacterFunctions::readDoubleValue (end);
-    if (! end.isEmpty() || ! std::isfinite (value))
+    // A number and nothing else, finite.
+    const auto value = readNumberText (number);
+    if (! value || ! std::isfinite (*value))
         return std::nullopt;
     return value;
 }

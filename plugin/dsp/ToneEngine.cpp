@@ -37,11 +37,11 @@ void ToneEngine::updateParameters() noexcept
 {
     jassert (parameters != nullptr);
 
-    setTargets ({ parameters->body->get(),
-                  parameters->main->get(),
-                  parameters->punch->get(),
-                  parameters->air->get(),
-                  parameters->clipDrive->get() });
+    setTargets ({ ParameterPointers::read (*parameters->body),
+                  ParameterPointers::read (*parameters->main),
+                  ParameterPointers::read (*parameters->punch),
+                  ParameterPointers::read (*parameters->air),
+                  ParameterPointers::read (*parameters->clipDrive) });
 }
 
 void ToneEngine::setTargets (const ToneSettings& settings) noexcept

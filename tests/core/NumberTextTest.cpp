@@ -109,6 +109,31 @@ TEST (NumberText, ReadsDecimalNumbersAndNothingElse)
     }
 }
 
+// A host's or a user's text for a value reads as JUCE reads it, unit and all, wherever JUCE's
+// reader is sound; long exponents are bounded and "nan" is no number.
+TEST (NumberText, ReadsTheNumberATextStartsWith)
+{
+    for (const std::string text : { "-3.5 dB", "12 %", "  7", "+4.25", ".5x", "2e", "2e+ dB", "1.5e3x", "1e-5 s", "0", "0.0",
+                                     "inf", "-Infinity dB", "INF", "1.5.5", "12345678901234567890123", "3-4" })
+        expectSameReading (readLeadingNumber (std::string_view (text)), juce::String (text).getDoubleValue(), text);
+
+    const struct
+    {
+        std::string text;
+        std::optional<double> expected;
+    } cases[] {
+        { "1e99999999999", infinity }, { "-2E+99999999999 dB", -infinity }, { "1e-99999999999x", 0.0 },
+        { "1" + repeated ('0', 100000) + " dB", infinity },
+        { "nan", noValue }, { "-nan", noValue }, { "NaN dB", noValue }, { "abc", noValue }, { "", noValue }, { "- 1", noValue },
+        { "e5", noValue }, { ".", noValue }, { "dB 3", noValue }, { "in", noValue }, { "\xfb" "1", noValue },
+    };
+    for (const auto& c : cases)
+    {
+        expectSameReading (readLeadingNumber (std::string_view (c.text)), c.expected, c.text);
+        expectSameReading (readLeadingNumber (juce::String::fromUTF8 (c.text.data(), (int) c.text.size())), c.expected, c.text);
+    }
+}
+
 // Stored numbers keep what JUCE's conversion gives them; text is read as above.
 TEST (NumberText, ReadsStoredNumbersAsTheyAre)
 {

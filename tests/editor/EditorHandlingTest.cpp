@@ -267,6 +267,11 @@ TEST (ParseTypedValue, TakesASignedNumberWithTheControlsUnit)
     EXPECT_EQ (parseTypedValue ("-7.5DB", "dB"), -7.5);
     EXPECT_EQ (parseTypedValue (".5", ""), 0.5);
     EXPECT_EQ (parseTypedValue ("1e999", ""), std::nullopt);
+    // An exponent of any length is read without overflow.
+    EXPECT_EQ (parseTypedValue ("1e99999999999", ""), std::nullopt);
+    EXPECT_EQ (parseTypedValue ("5e-99999999999", ""), 0.0);
+    EXPECT_EQ (parseTypedValue ("inf", ""), std::nullopt);
+    EXPECT_EQ (parseTypedValue ("nan", ""), std::nullopt);
     EXPECT_EQ (parseTypedValue ("dB", "dB"), std::nullopt);
     EXPECT_EQ (parseTypedValue ("7,5", ""), std::nullopt);
 }

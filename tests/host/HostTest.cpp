@@ -334,6 +334,58 @@ TEST (Vst3Bundle, DamagedInputLeavesNoTraceHalfASecondLater)
     }
 }
 
+// A host's damaged values. A value that is not a number, set while playing as automation sets
+// values, sounds exactly as the parameter's default would, and the instance plays on. A text for
+// a value reads as a number in range, whatever its exponent, and "nan" reads as a text with no
+// number does.
+TEST (Vst3Bundle, AValueThatIsNoNumberSoundsAsTheDefault)
+{
+    const int changeAt = 10 * hostBlock;
+    for (const auto* id : { "980351666", "70182364", "1954846309" }) // Heat, Output, Input
+    {
+        auto damaged = preparedInstance(), reference = preparedInstance();
+        ASSERT_TRUE (damaged != nullptr && reference != nullptr);
+        auto heard = programme ((int) hostRate), expected = heard;
+        auto& damagedParameter = *vst3checks::parameterWithId (*damaged, id);
+        auto& referenceParameter = *vst3checks::parameterWithId (*reference, id);
+        render (*damaged, heard, [&] (juce::int64 start)
+        {
+            if (start == changeAt)
+                damagedParameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        });
+        render (*reference, expected, [&] (juce::int64 start)
+        {
+            if (start == changeAt)
+                referenceParameter.setValueNotifyingHost (referenceParameter.getDefaultValue());
+        });
+        EXPECT_EQ (largestDifference (heard, expected, 0, heard.getNumSamples()), 0.0f) << id;
+        EXPECT_GT (heard.getRMSLevel (0, 2 * changeAt, heard.getNumSamples() - 2 * changeAt), 0.01f) << id;
+    }
+
+    auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
+    ASSERT_NE (plugin, nullptr);
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float normalised;
+    } texts[] {
+        { "980351666", "12", 0.4f },             // Heat, 0 to 30
+        { "980351666", "1e99999999999", 1.0f },
+        { "980351666", "-1e99999999999", 0.0f },
+        { "980351666", "nan", 0.0f },
+        { "1954846309", "-3.5 dB", 0.53f },      // Input, -30 to +20 dB
+        { "1954846309", "nan", 0.6f },           // no number: 0 dB
+        { "1954846309", "4e-99999999999", 0.6f },
+        { "162585603", "on", 1.0f },             // Bypass
+        { "162585603", "99999999999999999999999", 1.0f },
+        { "162585603", "0.5", 0.0f },
+        { "162585603", "nan", 0.0f },
+    };
+    for (const auto& t : texts)
+        EXPECT_NEAR (vst3checks::parameterWithId (*plugin, t.id)->getValueForText (t.text), t.normalised, 1.0e-6f) << t.id << " " << t.text;
+}
+
 // The host's own bypass switch (VST3 "byps") crossfades over 20 ms to the input delayed by the
 // reported latency, where the host's compensation expects it, and back; the plug-in's own
 // Bypass stays off throughout. No step anywhere is larger than the signal's own.
