@@ -1,8 +1,7 @@
 // Restores arbitrary bytes as a saved state: nothing may crash, and the instance must stay
 // usable: a save decodes again and every parameter stays in range.
+#include "FuzzTarget.h"
 #include "plugin/PluginProcessor.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -11,31 +10,17 @@ struct Fixture
     juce::ScopedJuceInitialiser_GUI juce;
     PluginProcessor processor;
 };
-
-Fixture& fixture()
-{
-    static Fixture instance;
-    return instance;
-}
 } // namespace
-
-// The entry point libFuzzer calls with each input.
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& processor = fixture().processor;
+    auto& processor = fuzztarget::onceForTheRun<Fixture>().processor;
     processor.setStateInformation (data, (int) size);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     if (! juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid())
         std::abort();
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto value = parameter->getValue();
-        if (! (value >= 0.0f && value <= 1.0f))
-            std::abort();
-    }
+    fuzztarget::abortUnlessParametersInRange (processor);
     return 0;
 }
