@@ -1,8 +1,12 @@
 // Applies arbitrary bytes as a preset, both as a file in the preset folder and as embedded
-// text: nothing may crash or hang, and every parameter stays in range.
+// text, and reads them as a host's text for each parameter's value: nothing may crash or hang,
+// and every parameter and every value read stays in range.
 #include "FuzzTarget.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/Utf8.h"
 #include "presets/PresetLibrary.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -22,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     f.library.loadPresetFile (f.presetFile.getFile().getFullPathName());
     fuzztarget::abortUnlessParametersInRange (f.processor);
 
-    f.library.applyPresetData (reinterpret_cast<const char*> (data), (int) size);
+    const auto* text = reinterpret_cast<const char*> (data);
+    f.library.applyPresetData (text, (int) size);
     fuzztarget::abortUnlessParametersInRange (f.processor);
+
+    // A host's text is Unicode (VST3 hands it over as UTF-16).
+    if (isWellFormedUtf8 (text, size))
+    {
+        const auto typed = juce::String::fromUTF8 (text, (int) size);
+        for (auto* parameter : f.processor.getParameters())
+            if (const auto value = parameter->getValueForText (typed); ! (value >= 0.0f && value <= 1.0f))
+                std::abort();
+    }
     return 0;
 }
