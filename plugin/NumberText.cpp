@@ -1,5 +1,6 @@
 #include "plugin/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -183,6 +184,11 @@ std::optional<double> readLeadingNumber (std::string_view text)
 std::optional<double> readLeadingNumber (const juce::String& text)
 {
     return readLeadingNumber (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+double withinFloatRange (double value) noexcept
+{
+    return std::clamp (value, (double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max());
 }
 
 std::optional<double> readStoredNumber (const juce::var& stored)

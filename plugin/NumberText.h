@@ -26,6 +26,11 @@ std::optional<double> readNumberText (const juce::String& text);
 std::optional<double> readLeadingNumber (std::string_view text);
 std::optional<double> readLeadingNumber (const juce::String& text);
 
+// A number read above, held to the floats' range so that it converts to a parameter's float
+// (beyond the range the conversion is undefined; a parameter's range then clamps the largest
+// float as it would have clamped the number). Numbers within the range are kept as they are.
+double withinFloatRange (double value) noexcept;
+
 // A stored value: a number as it is (JUCE stores parameter values as doubles, other numbers as
 // ints and bools) unless it is NaN, or a text read as above. Anything else (an array, binary
 // data, no value at all) is no value.

@@ -75,7 +75,8 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
       buttonImages { images.undoButton, images.deleteButton, images.loadButton, images.saveButton, images.bypassButton },
       menuBox (owner),
       comparison (owner),
-      linkedTrims (*owner.treeState.getParameter (inputID), *owner.treeState.getParameter (outputID))
+      linkedTrims (*owner.treeState.getParameter (inputID), *owner.treeState.getParameter (outputID)),
+      matchToggle (matchLoudnessName)
 {
     // Clicks on the background reach the editor, for its context menu.
     controlLayer.setInterceptsMouseClicks (false, true);
@@ -96,11 +97,7 @@ PluginEditor::PluginEditor (PluginProcessor& owner)
     showOversampling();
     abSwitch.onClick = [this] { switchSets(); };
     matchToggle.onClick = [this]
-    {
-        settingFlags::set (audioProcessor, audioProcessor.variableTree, audioProcessor.undoManager, settingFlags::matchLoudness,
-                           ! settingFlags::isOn (audioProcessor.variableTree, settingFlags::matchLoudness), matchLoudnessName);
-        showComparison();
-    };
+    { setSetting (settingFlags::matchLoudness, ! settingFlags::isOn (audioProcessor.variableTree, settingFlags::matchLoudness)); };
     for (auto* panelButton : std::initializer_list<ostrane::gui::widgets::PanelButton*> { &abSwitch, &matchToggle })
     {
         panelButton->onMenuRequest = [this] { showBackgroundMenu(); };
@@ -181,13 +178,8 @@ juce::PopupMenu PluginEditor::createBackgroundMenu()
     menu.addSeparator();
     for (const auto* flag : { &settingFlags::matchLoudness, &settingFlags::linkTrims })
     {
-        const auto& name = flag == &settingFlags::matchLoudness ? matchLoudnessName : linkTrimsName;
         const auto on = settingFlags::isOn (audioProcessor.variableTree, *flag);
-        addAction (name, true, on, {}, [flag, on, name] (PluginEditor& e)
-                   {
-                       settingFlags::set (e.audioProcessor, e.audioProcessor.variableTree, e.audioProcessor.undoManager, *flag, ! on, name);
-                       e.showComparison();
-                   });
+        addAction (settingName (*flag), true, on, {}, [flag, on] (PluginEditor& e) { e.setSetting (*flag, ! on); });
     }
     menu.addSeparator();
 
@@ -237,6 +229,17 @@ void PluginEditor::showOversampling()
 void PluginEditor::showBackgroundMenu()
 {
     createBackgroundMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+const juce::String& PluginEditor::settingName (const juce::Identifier& flag)
+{
+    return flag == settingFlags::matchLoudness ? matchLoudnessName : linkTrimsName;
+}
+
+void PluginEditor::setSetting (const juce::Identifier& flag, bool on)
+{
+    settingFlags::set (audioProcessor, flag, on, settingName (flag));
+    showComparison();
 }
 
 void PluginEditor::showComparison()

@@ -78,6 +78,10 @@ private:
     void showOversampling();
     // The A/B letter and the switches' lamps as the settings have them.
     void showComparison();
+    // A user's switch of an on/off setting, as the lamp and the menu make it; the name is the
+    // menu item's and the undo step's.
+    static const juce::String& settingName (const juce::Identifier& flag);
+    void setSetting (const juce::Identifier& flag, bool on);
     void showBackgroundMenu();
     void switchSets();
     void copySets (AbComparison::Set from, AbComparison::Set to);
@@ -109,7 +113,7 @@ private:
     AbComparison comparison;
     LinkedTrims linkedTrims;
     ostrane::gui::widgets::AbSwitch abSwitch;
-    ostrane::gui::widgets::SettingToggle matchToggle { "Match loudness" };
+    ostrane::gui::widgets::SettingToggle matchToggle;
     int sizePercent = 0;
 
     // The window's keys that no control took, while no control has the keyboard.

@@ -5,11 +5,11 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/SettingFlags.h"
 #include "plugin/StateReader.h"
+#include "plugin/UndoSteps.h"
 #include "plugin/dsp/NonFinite.h"
 #include "widgets/Fonts.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -30,8 +30,7 @@ const juce::String defaultProgramName { "Default" };
 // range clamps. A text with no number is 0, as JUCE has it.
 float floatFromText (const juce::String& text)
 {
-    const auto value = readLeadingNumber (text).value_or (0.0);
-    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), value);
+    return (float) withinFloatRange (readLeadingNumber (text).value_or (0.0));
 }
 
 bool boolFromText (const juce::String& text)
@@ -161,14 +160,13 @@ bool PluginProcessor::setOversampling (const OversamplingChoice& choice)
     if (choice == getOversampling())
         return true;
     // Named as the editor's menu names the choice, for "Undo Oversampling".
-    undoManager.beginNewTransaction ("Oversampling");
+    undoSteps::record (treeState, "Oversampling", [&]
     {
         // Both properties first, then one new setup for the pair.
         const juce::ScopedValueSetter<bool> both (writingChoice, true);
         variableTree.setProperty (OversamplingChoice::playingProperty, choice.playing, &undoManager);
         variableTree.setProperty (OversamplingChoice::offlineProperty, choice.offline, &undoManager);
-    }
-    undoManager.beginNewTransaction();
+    });
     followOversamplingChoice();
     return true;
 }
@@ -240,40 +238,29 @@ void PluginProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypass
         return;
 
     // The engine keeps state for the prepared channels only; further channels pass untouched.
-    // A block longer than announced is processed in slices the engine was sized for.
+    // The block goes in slices the engine was sized for (most often the whole block), cut where
+    // a switch comes; an empty block still makes one empty stretch.
     const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const int numSamples = buffer.getNumSamples();
     int start = 0;
-    if (numChannels == buffer.getNumChannels() && numSamples <= preparedBlockSize)
-        start = processStretch (buffer, hostBypassed); // most often the whole block
-
-    // The rest in slices the engine was sized for, cut where a switch comes.
-    while (start < numSamples)
-    {
-        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
-                                        juce::jmin (preparedBlockSize, numSamples - start));
-        start += processStretch (slice, hostBypassed);
-    }
+    do
+        start += processStretch (buffer, numChannels, start, juce::jmin (preparedBlockSize, numSamples - start), hostBypassed);
+    while (start < numSamples);
 }
 
-int PluginProcessor::processStretch (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+int PluginProcessor::processStretch (juce::AudioBuffer<float>& buffer, int numChannels, int start, int available,
+                                     bool hostBypassed)
 {
-    const auto stretch = setups.beginStretch (isNonRealtime(), resting || outputWasQuiet, buffer.getNumSamples());
+    const auto stretch = setups.beginStretch (isNonRealtime(), resting || outputWasQuiet, available);
     if (stretch.newSetup)
     {
         dryDelayLength = juce::jlimit (0, maxDryDelay, setups.getRunningLatency());
         silentSamples = 0;
     }
-    if (stretch.length == buffer.getNumSamples())
-    {
-        processPreparedChannels (buffer, hostBypassed);
-    }
-    else
-    {
-        juce::AudioBuffer<float> leading (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, stretch.length);
-        processPreparedChannels (leading, hostBypassed);
-    }
-    outputWasQuiet = resting || buffer.getMagnitude (0, stretch.length) < quietLevel;
+    // A view of the host's channels: no copy, no allocation.
+    juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start, stretch.length);
+    processPreparedChannels (slice, hostBypassed);
+    outputWasQuiet = resting || slice.getMagnitude (0, stretch.length) < quietLevel;
     return stretch.length;
 }
 
@@ -496,7 +483,7 @@ void PluginProcessor::restoreState (juce::ValueTree tree)
     // parameter state finds a parameter's child by its id, whatever the child's type.)
     for (auto child : tree)
         if (const auto value = readStoredNumber (child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, *value, nullptr);
+            child.setProperty (valueProperty, withinFloatRange (*value), nullptr);
         else
             child.removeProperty (valueProperty, nullptr);
     removeNotANumbers (tree);

@@ -95,9 +95,9 @@ private:
     // Hands the "Match loudness" setting of the settings node to the audio thread. Message thread.
     void followMatchLoudness();
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    // Processes the block's leading samples up to where a switch of setup or path comes, and
-    // returns how many that was.
-    int processStretch (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    // Processes the first numChannels channels of the block from start on, up to `available`
+    // samples or to where a switch of setup or path comes, and returns how many that was.
+    int processStretch (juce::AudioBuffer<float>& buffer, int numChannels, int start, int available, bool hostBypassed);
     void processPreparedChannels (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     float levelAfter (float peak, float& hold) const noexcept;
 

@@ -1,5 +1,8 @@
 #include "plugin/SettingFlags.h"
 
+#include "plugin/PluginProcessor.h"
+#include "plugin/UndoSteps.h"
+
 namespace settingFlags
 {
 const juce::Identifier matchLoudness { "matchLoudness" };
@@ -11,14 +14,12 @@ bool isOn (const juce::ValueTree& settings, const juce::Identifier& flag)
     return value.isBool() && (bool) value;
 }
 
-void set (juce::AudioProcessor& processor, juce::ValueTree& settings, juce::UndoManager& undoManager,
-          const juce::Identifier& flag, bool on, const juce::String& stepName)
+void set (PluginProcessor& processor, const juce::Identifier& flag, bool on, const juce::String& stepName)
 {
+    auto& settings = processor.variableTree;
     if (isOn (settings, flag) == on)
         return;
-    undoManager.beginNewTransaction (stepName);
-    settings.setProperty (flag, on, &undoManager);
-    undoManager.beginNewTransaction();
+    undoSteps::record (processor.treeState, stepName, [&] { settings.setProperty (flag, on, &processor.undoManager); });
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 } // namespace settingFlags

@@ -205,7 +205,7 @@ void PresetLibrary::applyPreset (const juce::XmlElement& root)
             // A text that is no number (or is "nan", which the range could not clamp and which
             // would reach the audio path) leaves the parameter alone.
             if (const auto value = readNumberText (child->getAttributeValue (i)))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) withinFloatRange (*value)));
         }
     }
 }

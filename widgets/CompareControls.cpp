@@ -43,6 +43,13 @@ juce::Font capitals (float height, float spacing)
 }
 } // namespace
 
+PanelButton::PanelButton (const juce::String& name)
+    : Button (name)
+{
+    setTitle (name);
+    setWantsKeyboardFocus (false);
+}
+
 void PanelButton::mouseDown (const juce::MouseEvent& e)
 {
     if (! e.mods.isPopupMenu())
@@ -60,8 +67,6 @@ void PanelButton::mouseUp (const juce::MouseEvent& e)
 AbSwitch::AbSwitch()
     : PanelButton ("A/B")
 {
-    setTitle ("A/B");
-    setWantsKeyboardFocus (false);
 }
 
 void AbSwitch::showActive (bool bIsActive)
@@ -102,8 +107,6 @@ void AbSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
 SettingToggle::SettingToggle (const juce::String& label)
     : PanelButton (label)
 {
-    setTitle (label);
-    setWantsKeyboardFocus (false);
 }
 
 void SettingToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -6,12 +6,13 @@
 
 namespace ostrane::gui::widgets
 {
-// A button set into the panel. A right click is no click: it asks the owner for its menu, as a
-// right click on the background does.
+// A button set into the panel, named for screen readers, that leaves the keyboard where it is.
+// A right click is no click: it asks the owner for its menu, as a right click on the background
+// does.
 class PanelButton : public juce::Button
 {
 public:
-    using Button::Button;
+    explicit PanelButton (const juce::String& name);
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -56,8 +56,8 @@ private:
     int stepLength = 1;   // samples
     int stepFill = 0;     // samples of the current step so far
     int steps = 0;
-    // Per channel of each programme (programme p, channel c at 2 p + c), this step's energy.
-    std::array<double, KWeighting::maxChannels> stepEnergy {};
+    // Each programme's energy in this step, its channels summed.
+    std::array<double, maxProgrammes> stepEnergy {};
     // Each programme's energy per step, the last stepsPerWindow steps, as a ring.
     std::array<std::array<double, stepsPerWindow>, maxProgrammes> history {};
     std::array<std::optional<float>, maxProgrammes> loudness {};

@@ -271,7 +271,7 @@ TEST (SettingFlags, ASwitchIsOneNamedUndoStepAndChangesTheInstance)
     for (const auto* flag : { &settingFlags::matchLoudness, &settingFlags::linkTrims })
     {
         HostEars host (processor);
-        settingFlags::set (processor, processor.variableTree, processor.undoManager, *flag, true, "Switch");
+        settingFlags::set (processor, *flag, true, "Switch");
         EXPECT_TRUE (settingFlags::isOn (processor.variableTree, *flag));
         EXPECT_TRUE (host.instanceChanged);
         EXPECT_EQ (processor.undoManager.getUndoDescription(), "Switch");

@@ -530,7 +530,7 @@ TEST (MatchLoudness, LivesInTheSavedState)
     EXPECT_FALSE (playsMatched (fromForeign));
 
     PluginProcessor undone;
-    settingFlags::set (undone, undone.variableTree, undone.undoManager, settingFlags::matchLoudness, true, "Match loudness");
+    settingFlags::set (undone, settingFlags::matchLoudness, true, "Match loudness");
     undone.undoManager.undo();
     EXPECT_FALSE (playsMatched (undone));
     undone.undoManager.redo();
