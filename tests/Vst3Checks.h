@@ -71,9 +71,6 @@ struct HostGestures : juce::AudioProcessorParameter::Listener
     std::vector<std::string> events;
 };
 
-// The instance's state as the host stores it, with settings (the editor's size, the oversampling)
-// changed inside the plug-in's own block (the settings node of its value tree), the wrapper's
-// trailer kept.
 // The plug-in's own value tree inside the state the host stores.
 inline juce::ValueTree pluginTree (const juce::MemoryBlock& hostState)
 {
@@ -87,6 +84,9 @@ inline juce::ValueTree pluginTree (const juce::MemoryBlock& hostState)
     return juce::ValueTree::readFromStream (input);
 }
 
+// The instance's state as the host stores it, with settings (the editor's size, the oversampling)
+// changed inside the plug-in's own block (the settings node of its value tree), the wrapper's
+// trailer kept.
 inline juce::MemoryBlock stateWithSettings (juce::AudioPluginInstance& plugin, const juce::NamedValueSet& settings)
 {
     juce::MemoryBlock hostState;

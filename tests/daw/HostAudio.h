@@ -5,8 +5,6 @@
 #include "WavFiles.h"
 #include "plugin/ParameterIds.h"
 
-#include <gtest/gtest.h>
-
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>

@@ -5,13 +5,11 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/SettingFlags.h"
 
-#include <optional>
-
 namespace
 {
+using zephintest::Events;
 using zephintest::HostView;
-using Events = std::vector<std::string>;
-const auto oneGesture = zephintest::oneGesture;
+using zephintest::oneGesture;
 // A click that gives a control the keyboard is a gesture without a change; the typed value
 // follows as a gesture of its own.
 const Events focusedThenTyped { "begin", "end", "begin", "value", "end" };

@@ -1,14 +1,12 @@
 // The plug-in's editor inside a VST3 host: embedded in the host's window under the display,
 // handled through the display's own input events, and watched through the host's parameters.
-#include "InputEvents.h"
-#include "Vst3Checks.h"
+#include "ShownInstance.h"
 
 namespace
 {
 using hostinput::InputEvents;
 using hostinput::pumpUntil;
-
-const auto vst3Bundle = vst3checks::bundleUnderTest ("ZEPHIN_VST3_BUNDLE", ZEPHIN_VST3_BUNDLE);
+using hostinput::ShownInstance;
 
 constexpr auto igniteId = "1065911444";
 } // namespace
@@ -17,18 +15,12 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
 {
     InputEvents display;
     ASSERT_TRUE (display.isReady()) << "no display, or no X11 and XTest libraries";
-    auto plugin = vst3checks::loadVst3 (vst3Bundle, 48000.0, 512);
-    ASSERT_NE (plugin, nullptr);
-    auto* ignite = vst3checks::parameterWithId (*plugin, igniteId);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 793; }));
-
-    const auto hostWindow = (Window) editor->getPeer()->getNativeHandle();
+    ShownInstance shown;
+    ASSERT_NE (shown.plugin, nullptr);
+    auto* ignite = &shown.parameter (igniteId);
+    ASSERT_TRUE (shown.show());
+    const auto& editor = shown.editor;
+    const auto hostWindow = shown.window();
 
     // The Ignite knob's centre: one wheel notch up, then a click and the up arrow.
     const int knobX = 297 + 98, knobY = 188 + 99;
@@ -51,10 +43,10 @@ TEST (Vst3Editor, EachWheelNotchAndKeyReachesTheHostAsOneGestureAndTheWindowFoll
 
     // A project restored with the editor at 150 %: the plug-in asks the host for room, and the
     // host's window follows.
-    const auto state = vst3checks::stateWithSettings (*plugin, { { "editorSize", 150 } });
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    const auto state = vst3checks::stateWithSettings (*shown.plugin, { { "editorSize", 150 } });
+    shown.plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1190 && editor->getHeight() == 780; }))
         << editor->getWidth() << " x " << editor->getHeight();
 
-    editor.reset();
+    shown.editor.reset();
 }

@@ -1,51 +1,18 @@
 // The A/B sets and the instance's switches in a VST3 host: set through the editor with the
 // display's own input, kept in the project's state, and there again after a reload, with the
 // editor open and without.
-#include "InputEvents.h"
-#include "Vst3Checks.h"
+#include "ShownInstance.h"
 
 namespace
 {
 using hostinput::InputEvents;
 using hostinput::pumpUntil;
-
-const auto vst3Bundle = vst3checks::bundleUnderTest ("ZEPHIN_VST3_BUNDLE", ZEPHIN_VST3_BUNDLE);
+using hostinput::ShownInstance;
 
 constexpr auto heatId = "980351666", inputId = "1954846309", outputId = "70182364";
 // Centres of the editor's controls at its design size: the A/B switch, the Match loudness
 // switch, the Input fader.
 constexpr int abX = 334, abY = 459, matchX = 439, matchY = 459, inputX = 56, inputY = 273;
-
-struct ShownInstance
-{
-    std::unique_ptr<juce::AudioPluginInstance> plugin = vst3checks::loadVst3 (vst3Bundle, 48000.0, 512);
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-
-    bool show()
-    {
-        editor.reset (plugin->createEditorIfNeeded());
-        if (editor == nullptr)
-            return false;
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return pumpUntil ([&] { return editor->getWidth() == 793; });
-    }
-    Window window() const { return (Window) editor->getPeer()->getNativeHandle(); }
-    juce::AudioProcessorParameter& parameter (const char* id) { return *vst3checks::parameterWithId (*plugin, id); }
-    juce::MemoryBlock state() const
-    {
-        juce::MemoryBlock saved;
-        plugin->getStateInformation (saved);
-        return saved;
-    }
-    juce::ValueTree settings() const { return vst3checks::pluginTree (state()).getChildWithName ("Variables"); }
-    void restore (const juce::MemoryBlock& saved)
-    {
-        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-        pumpUntil ([] { return false; }, 20); // the restarts the wrapper sends settle
-    }
-};
 
 bool isOn (const juce::ValueTree& settings, const char* flag)
 {

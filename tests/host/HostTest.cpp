@@ -154,8 +154,7 @@ TEST (Vst3Bundle, RendersOfflineAtTheOfflineChoiceLinedUpWithPlaying)
                                       folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("at-8x.wav").getFullPathName() };
     const auto run = zephintest::runProgram (command, 300);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    double rate = 0.0;
-    const auto renderedAt8x = vst3checks::readWav (folder.getChildFile ("at-8x.wav"), &rate);
+    const auto renderedAt8x = vst3checks::readWav (folder.getChildFile ("at-8x.wav"));
 
     auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
     ASSERT_NE (plugin, nullptr);
@@ -276,8 +275,7 @@ TEST (Lv2Bundle, Lv2applyRendersTheSameSamplesAsZephinRender)
     render.addArray ({ folder.getChildFile ("input.wav").getFullPathName(), folder.getChildFile ("reference.wav").getFullPathName() });
     runLv2Tool (render);
     ASSERT_TRUE (folder.getChildFile ("reference.wav").existsAsFile());
-    double referenceRate = 0.0;
-    const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"), &referenceRate);
+    const auto reference = vst3checks::readWav (folder.getChildFile ("reference.wav"));
     EXPECT_GT (largestOver (leadIn, reference.getNumSamples(), [&] (int c, int i) { return std::abs (reference.getSample (c, i)); }), 0.1f);
 
     juce::AudioBuffer<float> playing;
@@ -334,10 +332,8 @@ TEST (Vst3Bundle, DamagedInputLeavesNoTraceHalfASecondLater)
     }
 }
 
-// A host's damaged values. A value that is not a number, set while playing as automation sets
-// values, sounds exactly as the parameter's default would, and the instance plays on. A text for
-// a value reads as a number in range, whatever its exponent, and "nan" reads as a text with no
-// number does.
+// A host's damaged value: one that is not a number, set while playing as automation sets values,
+// sounds exactly as the parameter's default would, and the instance plays on.
 TEST (Vst3Bundle, AValueThatIsNoNumberSoundsAsTheDefault)
 {
     const int changeAt = 10 * hostBlock;
@@ -361,7 +357,12 @@ TEST (Vst3Bundle, AValueThatIsNoNumberSoundsAsTheDefault)
         EXPECT_EQ (largestDifference (heard, expected, 0, heard.getNumSamples()), 0.0f) << id;
         EXPECT_GT (heard.getRMSLevel (0, 2 * changeAt, heard.getNumSamples() - 2 * changeAt), 0.01f) << id;
     }
+}
 
+// A host's text for a value reads as a number in range, whatever its exponent, and "nan" reads
+// as a text with no number does.
+TEST (Vst3Bundle, AHostsTextForAValueReadsInRange)
+{
     auto plugin = vst3checks::loadVst3 (vst3Bundle, hostRate, hostBlock);
     ASSERT_NE (plugin, nullptr);
     const struct
