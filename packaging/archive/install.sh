@@ -138,6 +138,9 @@ read_record() {
     no_links_above "$earlier"
     recorded_share=$(sed -n '1s/^s //p' "$earlier")
     [ -n "$recorded_share" ] || recorded_share=$(dirname "$(dirname "$earlier")")
+    # The recorded paths are checked from the record's data folder; the install's own from its own
+    # bases only, so that no record can vouch for a folder of the new install.
+    own_bases=$bases
     bases="$bases$nl$recorded_share"
     allow_for "$recorded_share" "$record" "$recorded_share/zephin/installed"
     first=yes
@@ -152,6 +155,7 @@ read_record() {
         [ "$kind" = s ] || no_links_above "$path"
         first=no
     done < "$earlier"
+    bases=$own_bases
 }
 # Removes the files and bundles of a list ($1) but one ($2), listing in left those that stay.
 remove_recorded_files() {

@@ -213,6 +213,18 @@ archive)
         as_user "$installer" > /dev/null 2>&1 || true
         [ "$(ls -A /tmp/planted)" = kept ] && [ "$(cat /tmp/planted/kept)" = kept ]
     }
+    # A record whose data folder is a folder the install writes in (~/.lv2), planted as a link.
+    record_naming_a_planted_link() {
+        fresh_home /home/vouched
+        rm -rf /tmp/planted
+        mkdir -p /tmp/planted "$home/.local/share/zephin"
+        echo kept > /tmp/planted/kept
+        ln -s /tmp/planted "$home/.lv2"
+        echo "s $home/.lv2" > "$home/.local/share/zephin/installed"
+        chown -hR 1000:1000 /tmp/planted "$home"
+        as_user "$installer" > /dev/null 2>&1 || true
+        [ "$(ls -A /tmp/planted)" = kept ] && [ "$(cat /tmp/planted/kept)" = kept ]
+    }
     tampered_record() {
         fresh_home /home/tampered
         as_user "$installer" > /dev/null
@@ -329,6 +341,7 @@ quoting_home|a home whose name has the characters that the desktop entry's Exec 
 system_under_umask_077|--system under umask 077: other accounts can read and run what it installed|after --system under umask 077, other accounts could not read or run all it installed
 planted_link .lv2 /tmp/planted|a link planted as ~/.lv2 is not written through|install.sh wrote through a link planted as ~/.lv2
 planted_link .local/share/applications/zephin.desktop /tmp/planted/kept|a link planted as the desktop entry is not written through|install.sh wrote through a link planted as its desktop entry
+record_naming_a_planted_link|a record whose data folder is ~/.lv2, planted as a link, does not make install.sh write through it|install.sh wrote through a link planted as ~/.lv2 because its record named that folder
 tampered_record|--uninstall of a record with a line naming a path outside refuses and removes nothing|--uninstall did not refuse a record naming a path outside, or removed something
 root_without_system|root without --system (as under sudo -E) is refused and changes nothing|root without --system was not refused, or changed the home
 failed_upgrade|an upgrade that fails half-way, on an unreadable file of the new copy, leaves the old install|a failed upgrade did not leave the earlier install whole and recorded
