@@ -40,15 +40,22 @@ struct Lv2InstanceTest : ::testing::Test
         return made;
     }
 
-    void run (Instance& target)
+    // One block of what audio holds, processed in place.
+    void runAsIs (Instance& target)
     {
-        audio.clear();
         for (int c = 0; c < 2; ++c)
         {
             target.connect (audioInputs[c], audio.getWritePointer (c));
             target.connect (audioOutputs[c], audio.getWritePointer (c));
         }
         target.run (64);
+    }
+
+    // One block of silence.
+    void run (Instance& target)
+    {
+        audio.clear();
+        runAsIs (target);
     }
 
     static float plain (Instance& target, int index)
@@ -502,13 +509,9 @@ TEST_F (Lv2InstanceTest, TheLatencyPortFollowsTheSetupThatIsHeard)
     const auto runSound = [&]
     {
         for (int c = 0; c < 2; ++c)
-        {
-            instance->connect (audioInputs[c], audio.getWritePointer (c));
-            instance->connect (audioOutputs[c], audio.getWritePointer (c));
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 audio.setSample (c, i, 0.5f * std::sin (0.05f * (float) i));
-        }
-        instance->run ((uint32_t) audio.getNumSamples());
+        runAsIs (*instance);
     };
     for (int n = 0; n < 20; ++n)
         runSound();

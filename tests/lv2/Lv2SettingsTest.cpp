@@ -13,14 +13,10 @@
 #include <suil/suil.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <array>
-#include <chrono>
 #include <functional>
-#include <memory>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace
@@ -52,15 +48,8 @@ struct HostedInstance
     ~HostedInstance()
     {
         closeEditor();
-        if (host != nullptr)
-            suil_host_free (host);
-        if (parent != 0)
-            XDestroyWindow (display, parent);
-        if (instance != nullptr)
-        {
-            lilv_instance_deactivate (instance);
-            lilv_instance_free (instance);
-        }
+        embedding.reset();
+        lilvhost::stop (instance);
     }
 
     void run() { lilv_instance_run (instance, 256); }
@@ -83,32 +72,20 @@ struct HostedInstance
 
     bool openEditor()
     {
-        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 700, 0, 0, 0);
-        XMapWindow (display, parent);
-        XSync (display, False);
-        host = suil_host_new (
-            [] (SuilController controller, uint32_t port, uint32_t size, uint32_t, const void* buffer)
-            {
-                if (size == sizeof (float))
-                    static_cast<HostedInstance*> (controller)->writes.push_back ({ port, *static_cast<const float*> (buffer) });
-            },
-            nullptr, nullptr, nullptr);
-        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        embedding.emplace (display,
+                           [] (SuilController controller, uint32_t port, uint32_t size, uint32_t, const void* buffer)
+                           {
+                               if (size == sizeof (float))
+                                   static_cast<HostedInstance*> (controller)
+                                       ->writes.push_back ({ port, *static_cast<const float*> (buffer) });
+                           });
+        parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (embedding->parent) };
         instanceFeature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
         const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceFeature, nullptr };
-
-        auto* uis = lilv_plugin_get_uis (plugin);
-        const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
-        auto* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-        auto* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
-        editor = suil_instance_new (host, this, LV2_UI__X11UI, ZEPHIN_LV2_URI, lilv_node_as_uri (lilv_ui_get_uri (ui)), LV2_UI__X11UI,
-                                    bundle, binary, uiFeatures);
-        lilv_free (binary);
-        lilv_free (bundle);
-        lilv_uis_free (uis);
+        editor = embedding->open (plugin, this, uiFeatures);
         if (editor == nullptr)
             return false;
-        idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (editor, LV2_UI__idleInterface));
+        idle = lilvhost::idleOf (editor);
         widget = (Window) suil_instance_get_widget (editor);
         return idle != nullptr && loopUntil ([this] { return ! pixelAt (lampX, lampY).empty(); });
     }
@@ -119,20 +96,9 @@ struct HostedInstance
             suil_instance_free (std::exchange (editor, nullptr));
     }
 
-    // The host's loop: the UI's idle calls and the audio, until something holds or a deadline.
     bool loopUntil (const std::function<bool()>& condition, int milliseconds = 10000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-        do
-        {
-            if (editor != nullptr)
-                idle->idle (suil_instance_get_handle (editor));
-            run();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return lilvhost::loopUntil (editor, instance, condition, milliseconds);
     }
 
     // The host moves a port, and tells the editor.
@@ -144,16 +110,7 @@ struct HostedInstance
             suil_instance_port_event (editor, port, sizeof (float), 0, &value);
     }
 
-    void click (int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (display, widget, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XFlush (display);
-    }
+    void click (int x, int y) { lilvhost::click (display, widget, x, y); }
 
     // Long enough for the editor to take in what the host sent it.
     void settle() { loopUntil ([] { return false; }, 300); }
@@ -161,17 +118,10 @@ struct HostedInstance
     // A pixel of the editor as drawn: none while nothing is shown.
     std::vector<unsigned long> pixelAt (int x, int y)
     {
-        XSync (display, False);
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, widget, &attributes) == 0 || attributes.map_state != IsViewable)
+        if (! lilvhost::viewable (display, widget, attributes))
             return {};
-        std::vector<unsigned long> result;
-        if (auto* image = XGetImage (display, widget, x, y, 1, 1, AllPlanes, ZPixmap))
-        {
-            result.push_back (XGetPixel (image, 0, 0));
-            XDestroyImage (image);
-        }
-        return result;
+        return lilvhost::pixels (display, widget, x, y, 1, 1);
     }
     bool lampLit()
     {
@@ -190,8 +140,8 @@ struct HostedInstance
     lilvhost::Ports ports {};
     lilvhost::Audio audio {};
 
-    Window parent = 0, widget = 0;
-    SuilHost* host = nullptr;
+    std::optional<lilvhost::Embedding> embedding;
+    Window widget = 0;
     SuilInstance* editor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2_Feature parentFeature {}, instanceFeature {};
@@ -201,13 +151,10 @@ struct HostedInstance
 
 TEST (Lv2Settings, ABAndMatchLoudnessSurviveASaveAndReloadWithTheEditorOpenAndWithout)
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    auto* display = XOpenDisplay (nullptr);
+    const lilvhost::World lv2;
+    auto* const display = lv2.display;
     ASSERT_NE (display, nullptr) << "no display";
-    auto* world = lilv_world_new();
-    lilv_world_load_all (world);
-    auto* uri = lilv_new_uri (world, ZEPHIN_LV2_URI);
-    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    const auto* const plugin = lv2.plugin;
     ASSERT_NE (plugin, nullptr);
     UridMap map;
 
@@ -255,8 +202,4 @@ TEST (Lv2Settings, ABAndMatchLoudnessSurviveASaveAndReloadWithTheEditorOpenAndWi
         EXPECT_EQ (reopened.writes[0].port, heatPort);
         EXPECT_FLOAT_EQ (reopened.writes[0].value, 15.0f);
     }
-
-    lilv_node_free (uri);
-    lilv_world_free (world);
-    XCloseDisplay (display);
 }

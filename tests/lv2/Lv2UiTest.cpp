@@ -20,12 +20,15 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace
 {
 using namespace zephin::lv2;
+using lilvhost::idleOf;
+using lilvhost::pixels;
 // Ignite and Heat, the third and the seventh parameter.
 constexpr uint32_t ignitePort = firstParameterPort + 2, heatPort = firstParameterPort + 6;
 
@@ -42,36 +45,20 @@ struct Resize
     int width = 0, height = 0;
 };
 
-// One picture of a window's area, for seeing whether a control moved.
-std::vector<unsigned long> pixels (Display* display, Window window, int x, int y, int width, int height)
-{
-    std::vector<unsigned long> result;
-    if (auto* image = XGetImage (display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
-    {
-        for (int j = 0; j < height; ++j)
-            for (int i = 0; i < width; ++i)
-                result.push_back (XGetPixel (image, i, j));
-        XDestroyImage (image);
-    }
-    return result;
-}
-
 // A host of lilv and suil: the plug-in instantiated and running, its UI embedded in our window.
 struct Lv2Ui : ::testing::Test
 {
-    Display* display = nullptr;
-    LilvWorld* world = nullptr;
-    LilvNode* uri = nullptr;
-    const LilvPlugin* plugin = nullptr;
+    lilvhost::World lv2;
+    Display* const display = lv2.display;
+    const LilvPlugin* const plugin = lv2.plugin;
     UridMap map;
     LV2_Feature mapFeature { LV2_URID__map, &map.feature };
     LilvInstance* instance = nullptr;
     lilvhost::Ports controls {};
     lilvhost::Audio audio {};
-    Window parent = 0;
+    std::optional<lilvhost::Embedding> embedding;
 
     std::vector<HostEvent> events;
-    SuilHost* host = nullptr;
     // suil passes the touch feature on to the UI as it is.
     LV2UI_Touch touch { &events, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
                         {
@@ -89,61 +76,27 @@ struct Lv2Ui : ::testing::Test
     LV2_Feature resizeFeature { LV2_UI__resize, &resize };
     LV2_Feature touchFeature { LV2_UI__touch, &touch };
     const LV2_Feature* uiFeatures[6] { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, &touchFeature, nullptr };
-    LilvUIs* uis = nullptr;
-    const LilvUI* ui = nullptr;
-    char* binary = nullptr;
-    char* bundle = nullptr;
 
     void SetUp() override
     {
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-        display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr) << "no display";
-
-        world = lilv_world_new();
-        lilv_world_load_all (world);
-        uri = lilv_new_uri (world, ZEPHIN_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
         ASSERT_NE (plugin, nullptr);
         instantiate();
         ASSERT_NE (instance, nullptr);
 
-        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 700, 0, 0, 0);
-        XMapWindow (display, parent);
-        XSync (display, False);
-        parentFeature.data = reinterpret_cast<void*> (parent);
-
-        host = suil_host_new (
-            [] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
-            {
-                static_cast<std::vector<HostEvent>*> (controller)
-                    ->push_back ({ HostEvent::write, port, size, protocol, size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
-            },
-            nullptr, nullptr, nullptr);
-        uis = lilv_plugin_get_uis (plugin);
-        ASSERT_EQ (lilv_uis_size (uis), 1u);
-        ui = lilv_uis_get (uis, lilv_uis_begin (uis));
-        binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-        bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+        embedding.emplace (display,
+                           [] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+                           {
+                               static_cast<std::vector<HostEvent>*> (controller)
+                                   ->push_back ({ HostEvent::write, port, size, protocol,
+                                                  size == 4 ? *static_cast<const float*> (buffer) : 0.0f });
+                           });
+        parentFeature.data = reinterpret_cast<void*> (embedding->parent);
+        ASSERT_EQ (lilvhost::uiCount (plugin), 1u);
     }
 
-    void TearDown() override
-    {
-        freeInstance();
-        lilv_free (binary);
-        lilv_free (bundle);
-        if (uis != nullptr)
-            lilv_uis_free (uis);
-        if (host != nullptr)
-            suil_host_free (host);
-        lilv_node_free (uri);
-        if (world != nullptr)
-            lilv_world_free (world);
-        if (parent != 0)
-            XDestroyWindow (display, parent);
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
+    // The instance first, as a host cleans up; the window and the world go after.
+    void TearDown() override { lilvhost::stop (instance); }
 
     // Instantiated, connected and activated, as a host starts a plug-in.
     void instantiate()
@@ -155,64 +108,24 @@ struct Lv2Ui : ::testing::Test
         instanceFeature.data = lilv_instance_get_handle (instance);
     }
 
-    void freeInstance()
-    {
-        if (instance == nullptr)
-            return;
-        lilv_instance_deactivate (instance);
-        lilv_instance_free (instance);
-        instance = nullptr;
-    }
+    SuilInstance* openEditor() { return embedding->open (plugin, &events, uiFeatures); }
 
-    SuilInstance* openEditor()
-    {
-        return suil_instance_new (host, &events, LV2_UI__X11UI, ZEPHIN_LV2_URI, lilv_node_as_uri (lilv_ui_get_uri (ui)), LV2_UI__X11UI,
-                                  bundle, binary, uiFeatures);
-    }
-
-    static const LV2UI_Idle_Interface* idleOf (SuilInstance* editor)
-    {
-        return static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (editor, LV2_UI__idleInterface));
-    }
-
-    // The host's loop: the UI's idle calls and the audio, until something holds or a deadline.
     bool loopUntil (SuilInstance* editor, const std::function<bool()>& condition)
     {
-        const auto* idle = idleOf (editor);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        do
-        {
-            idle->idle (suil_instance_get_handle (editor));
-            if (instance != nullptr)
-                lilv_instance_run (instance, 256);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return lilvhost::loopUntil (editor, instance, condition);
     }
 
     // Whether the window is shown with something drawn in it; its attributes when it is there.
     bool drawn (Window widget, XWindowAttributes& attributes)
     {
-        XSync (display, False);
-        return XGetWindowAttributes (display, widget, &attributes) != 0 && attributes.map_state == IsViewable
-               && ! pixels (display, widget, 163, 125, 77, 78).empty();
+        return lilvhost::viewable (display, widget, attributes) && ! pixels (display, widget, 163, 125, 77, 78).empty();
     }
 
     // The windows in ours: the embedded editor's.
     std::vector<Window> childrenOfParent()
     {
         XSync (display, False);
-        Window root = 0, itsParent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree (display, parent, &root, &itsParent, &children, &count);
-        std::vector<Window> result;
-        for (unsigned int i = 0; i < count; ++i)
-            result.push_back (children[i]);
-        if (children != nullptr)
-            XFree (children);
-        return result;
+        return lilvhost::treeOf (display, embedding->parent).children;
     }
 };
 } // namespace
@@ -235,18 +148,12 @@ TEST_F (Lv2Ui, EmbedsTheEditorSendsItsChangesToTheHostAndFollowsPortEvents)
     EXPECT_EQ (attributes.height, 520);
     EXPECT_EQ (resized.width, 793);
     EXPECT_EQ (resized.height, 520);
-    Window root = 0, widgetParent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree (display, widget, &root, &widgetParent, &children, &count);
-    XFree (children);
-    EXPECT_EQ (widgetParent, parent);
+    const auto widgetParent = lilvhost::treeOf (display, widget).parent;
+    EXPECT_EQ (widgetParent, embedding->parent);
 
     // A drag up on the Ignite knob: the host hears each new value on the knob's port, between the
     // touch and the release of that port.
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (display, widget, DefaultRootWindow (display), 297 + 98, 188 + 99, &x, &y, &child);
-    XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+    const auto [x, y] = lilvhost::pointAt (display, widget, 297 + 98, 188 + 99);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XFlush (display);
     ASSERT_TRUE (loopUntil (editor, [&] { return ! events.empty(); })) << "the press reached no control";
@@ -306,7 +213,7 @@ TEST_F (Lv2Ui, AnInstanceCleanedUpBeforeItsUiClosesTheEditorAndLeavesTheUiHarmle
     // with its idle calls.
     const auto* idle = idleOf (editor);
     std::atomic<bool> cleanedUp { false };
-    std::thread cleanup ([&] { freeInstance(); cleanedUp = true; });
+    std::thread cleanup ([&] { lilvhost::stop (instance); cleanedUp = true; });
     while (! cleanedUp)
         idle->idle (suil_instance_get_handle (editor));
     cleanup.join();
