@@ -40,7 +40,10 @@ gzip -9n < "$here/zephin.1" > "$share/man/man1/zephin.1.gz"
 help_of=$render
 if [ -n "${ZEPHIN_EMULATOR:-}" ]; then
     help_of=$work/zephin-render
-    printf '#!/bin/sh\nexec %s %s "$@"\n' "$ZEPHIN_EMULATOR" "$render" > "$help_of"
+    # Each path single-quoted, so that none of its characters means anything to the shell.
+    quoted() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
+    printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$(quoted "$ZEPHIN_EMULATOR")" "$(quoted "$ZEPHIN_LIBRARY_ROOT")" \
+        "$(quoted "$render")" > "$help_of"
     chmod 755 "$help_of"
 fi
 help2man --no-info --version-string="$version" --name="run audio files through the ZEPHIN plug-in" \

@@ -47,7 +47,11 @@ for deb in "$root"/var/cache/apt/archives/*.deb; do
     name=$(dpkg-deb --field "$deb" Package)
     [ "$(dpkg-deb --field "$deb" Multi-Arch)" != same ] || name=$name:$(dpkg-deb --field "$deb" Architecture)
     { dpkg-deb --field "$deb"; echo "Status: install ok installed"; echo; } >> "$admin/status"
-    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed "s|^\./|$root/|; s|^\.\$|$root|; s|/\$||" > "$admin/info/$name.list"
+    # The root's path comes in through the environment, so that no character of it is read as a
+    # program's.
+    dpkg-deb --fsys-tarfile "$deb" | tar -t \
+        | ROOT=$root awk '{ sub(/\/$/, ""); if ($0 == ".") print ENVIRON["ROOT"]; else { sub(/^\.\//, ""); print ENVIRON["ROOT"] "/" $0 } }' \
+        > "$admin/info/$name.list"
     control=$(mktemp -d)
     dpkg-deb --control "$deb" "$control"
     for part in shlibs symbols; do

@@ -7,13 +7,13 @@
 # lv2apply runs the plug-in one sample at a time, zephin-render in blocks: the parameters' glides
 # move on in other steps, so the two agree only once the glides have settled (after the lead-in
 # of silence), within 1e-5 (-100 dBFS); the x86-64 host test holds the x86-64 build to the same.
-# Usage: lv2apply-on-debian-13.sh ROOT PACKAGE.deb X86_64_RENDER SCRATCH SETTING...
+# Usage: lv2apply-on-debian-13.sh ROOT PACKAGE.deb X86_64_RENDER SCRATCH LV2_URI SETTING...
 set -eu
-root=$1 deb=$2 render=$3 scratch=$4
-shift 4
+root=$1 deb=$2 render=$3 scratch=$4 uri=$5
+shift 5
 here=$(cd "$(dirname "$0")" && pwd)
-compare="/usr/bin/python3 $here/compare-renders.py"
-rate=48000 uri=https://quorrel.com/plugins/zephin
+compare() { /usr/bin/python3 "$here/compare-renders.py" "$@"; }
+rate=48000
 
 # The package's dependencies by name: in Debian 13 each must exist or be provided.
 depends=$(dpkg-deb --field "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/ /g')
@@ -22,7 +22,7 @@ depends=$(dpkg-deb --field "$deb" Depends | sed 's/([^)]*)//g; s/|[^,]*//g; s/,/
 
 rm -rf "$scratch"
 mkdir -p "$scratch/upper" "$scratch/work" "$scratch/merged"
-$compare input "$scratch/input.wav" $rate
+compare input "$scratch/input.wav" $rate
 render_settings= apply_settings=
 for setting in "$@"; do
     render_settings="$render_settings --set $setting"
@@ -49,6 +49,6 @@ unshare --mount --propagation private sh -eu -c '
         "$scratch/input.wav" "$scratch/arm64-render.wav"
 ' sh "$root" "$scratch" "$deb" "$render_settings" "$apply_settings" "$uri"
 
-$compare compare "$scratch/reference.wav" "$scratch/lv2apply.wav" 1 1e-5
-$compare compare "$scratch/reference.wav" "$scratch/arm64-render.wav" 0 1e-5
+compare compare "$scratch/reference.wav" "$scratch/lv2apply.wav" 1 1e-5
+compare compare "$scratch/reference.wav" "$scratch/arm64-render.wav" 0 1e-5
 rm -rf "$scratch"

@@ -71,7 +71,7 @@ struct Options
     int blockSize = 512;
     int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
     std::optional<int> bits;
-    std::optional<int> oversampling;
+    std::optional<OversamplingChoice> oversampling; // the choice under which --oversampling renders
     bool compensateLatency = true;
     bool quiet = false;
 };
@@ -140,9 +140,9 @@ Options parseArguments (const juce::StringArray& args)
             const auto text = value();
             const auto factor = parseNumber (text);
             const auto whole = factor && *factor == std::floor (*factor) && std::abs (*factor) < 1.0e6;
-            if (! whole || ! OversamplingChoice::forOfflineRender ((int) *factor))
+            options.oversampling = whole ? OversamplingChoice::forOfflineRender ((int) *factor) : std::nullopt;
+            if (! options.oversampling)
                 throw Failure { "--oversampling needs " + OversamplingChoice::describeOfflineRenderFactors() + ", not \"" + text + "\"", 2 };
-            options.oversampling = (int) *factor;
         }
         else if (arg == "--quiet")
             options.quiet = true;
@@ -416,8 +416,8 @@ juce::String render (const Options& options, const Setup& setup, const Job& job,
     // A render is the host's offline render: the instance's offline choice applies, or the
     // factor asked for (16x only offline).
     processor.setNonRealtime (true);
-    if (const auto factor = options.oversampling)
-        processor.setOversampling (*OversamplingChoice::forOfflineRender (*factor));
+    if (options.oversampling)
+        processor.setOversampling (*options.oversampling);
 
     // Written beside the target and moved into place only when complete.
     juce::TemporaryFile temporary (job.output);
