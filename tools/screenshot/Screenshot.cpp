@@ -125,7 +125,7 @@ juce::Point<int> backgroundPoint (PluginEditor& editor)
     return *best;
 }
 
-juce::Image withMenuOpen (PluginEditor& editor, PluginProcessor& processor, const Options& options)
+juce::Image withMenuOpen (PluginEditor& editor, const Options& options)
 {
     OnScreen screen (editor);
     juce::PopupMenu menu;
@@ -136,9 +136,9 @@ juce::Image withMenuOpen (PluginEditor& editor, PluginProcessor& processor, cons
     }
     else
     {
-        auto& presets = named (editor, processor, "Preset menu");
+        auto& presets = editor.getMenuBox().getPresetBox();
         screen.click (editor.getLocalArea (&presets, presets.getLocalBounds()).getCentre(), false);
-        menu = *dynamic_cast<juce::ComboBox&> (presets).getRootMenu();
+        menu = *presets.getRootMenu();
     }
     screen.waitForMenus (1);
     if (options.submenu.isNotEmpty())
@@ -201,7 +201,7 @@ int main (int argc, char* argv[])
     try
     {
         if (options.menu.isNotEmpty())
-            picture = withMenuOpen (*editor, processor, options);
+            picture = withMenuOpen (*editor, options);
         else
         {
             picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
