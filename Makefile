@@ -157,7 +157,7 @@ screenshot: build
 	    $(SCREENSHOT) --labels docs/manual/editor-labelled.png && \
 	    $(SCREENSHOT) --menu background --submenu Oversampling docs/manual/right-click-menu.png && \
 	    $(SCREENSHOT) --menu presets --submenu Factory docs/manual/preset-menu.png && \
-	    $(SCREENSHOT) --size 150 --around "A/B|A|B|Match loudness" docs/manual/ab.png'; \
+	    $(SCREENSHOT) --size 150 --around "A/B|Match loudness" docs/manual/ab.png'; \
 	    status=$$?; rm -rf $$home; exit $$status
 	@echo "Wrote docs/editor.png, docs/editor-150.png and the manual's pictures in docs/manual"
 

@@ -55,3 +55,36 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
     }
     return true;
 }
+
+bool showFocused (juce::Component& window, juce::Point<int> topLeft)
+{
+    ignoreXErrors();
+    parkPointer();
+    window.setTopLeftPosition (topLeft);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    return pumpMessagesUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000);
+}
+
+void closeShown (juce::Component* window)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages();
+    if (window != nullptr)
+        window->removeFromDesktop();
+}
+
+void sendPointer (juce::Component& window, juce::Point<float> position, juce::ModifierKeys mods, juce::int64& eventTime)
+{
+    eventTime += 1000;
+    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods, juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, eventTime);
+}
+
+void sendClick (juce::Component& window, juce::Point<float> position, juce::ModifierKeys mods, int button, juce::int64& eventTime)
+{
+    sendPointer (window, position, mods, eventTime);
+    sendPointer (window, position, mods.withFlags (button), eventTime);
+    sendPointer (window, position, mods, eventTime);
+}

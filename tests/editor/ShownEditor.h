@@ -22,22 +22,15 @@ struct ShownEditor : ::testing::Test
 
     void SetUp() override
     {
-        ignoreXErrors();
-        parkPointer();
         editor.reset (dynamic_cast<PluginEditor*> (processor.createEditor()));
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
         // The window's own focus event arrives before the test's.
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing() && peer().isFocused(); }, 5000)) << "the window never took focus";
+        ASSERT_TRUE (showFocused (*editor, { 0, 0 })) << "the window never took focus";
         pumpMessages();
     }
 
     void TearDown() override
     {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages();
+        closeShown (editor.get());
         editor.reset();
     }
 
@@ -61,21 +54,18 @@ struct ShownEditor : ::testing::Test
         return editor->getLocalPoint (&child, child.getLocalBounds().getCentre()).toFloat();
     }
 
+    // The windowing layer keeps the keyboard's modifiers where the events read them.
     void pointer (juce::Point<float> position, juce::ModifierKeys mods = {})
     {
-        // Far enough apart that no two clicks make a double-click. The windowing layer keeps the
-        // keyboard's modifiers where the events read them.
-        eventTime += 1000;
         juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+        sendPointer (*editor, position, mods, eventTime);
         juce::ModifierKeys::currentModifiers = {};
     }
     void click (juce::Point<float> position, juce::ModifierKeys mods = {})
     {
-        pointer (position, mods);
-        pointer (position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
-        pointer (position, mods);
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
+        sendClick (*editor, position, mods, juce::ModifierKeys::leftButtonModifier, eventTime);
+        juce::ModifierKeys::currentModifiers = {};
     }
     // A vertical drag in steps of a pixel, upward for positive distances.
     void drag (juce::Point<float> from, int pixelsUp, juce::ModifierKeys mods = {})

@@ -34,42 +34,6 @@ juce::String ownName (juce::Component& c)
         return button->getButtonText();
     return {};
 }
-
-// "abSwitch" is "ab", "switch"; "A/B copy" is "a", "b", "copy".
-juce::StringArray wordsOf (const juce::String& text)
-{
-    juce::StringArray words;
-    juce::String word;
-    juce::juce_wchar previous = 0;
-    for (auto character : text)
-    {
-        const auto startsWord = juce::CharacterFunctions::isUpperCase (character) && juce::CharacterFunctions::isLowerCase (previous);
-        if (! juce::CharacterFunctions::isLetterOrDigit (character) || startsWord)
-        {
-            words.add (word.toLowerCase());
-            word.clear();
-        }
-        if (juce::CharacterFunctions::isLetterOrDigit (character))
-            word += character;
-        previous = character;
-    }
-    words.add (word.toLowerCase());
-    words.removeEmptyStrings();
-    return words;
-}
-
-bool holdsWords (const juce::String& text, const juce::String& wanted)
-{
-    const auto words = wordsOf (text);
-    for (int first = 0; first < words.size(); ++first)
-    {
-        juce::String run;
-        for (int last = first; last < words.size() && run.length() < wanted.length(); ++last)
-            if ((run += words[last]) == wanted)
-                return true;
-    }
-    return false;
-}
 } // namespace
 
 std::vector<NamedControl> nameControls (PluginEditor& editor, PluginProcessor& processor)
@@ -133,37 +97,4 @@ std::vector<NamedControl> nameControls (PluginEditor& editor, PluginProcessor& p
         named.push_back ({ name, meter });
     }
     return named;
-}
-
-std::vector<juce::Component*> findByText (juce::Component& root, const juce::String& alternatives)
-{
-    juce::StringArray wanted;
-    for (const auto& alternative : juce::StringArray::fromTokens (alternatives, "|", {}))
-        wanted.add (wordsOf (alternative).joinIntoString ({}));
-    wanted.removeEmptyStrings();
-
-    std::vector<juce::Component*> found;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
-        juce::StringArray texts { c.getComponentID(), c.getName(), c.getTitle() };
-        if (auto* tooltip = dynamic_cast<juce::SettableTooltipClient*> (&c))
-            texts.add (tooltip->getTooltip());
-        if (auto* button = dynamic_cast<juce::Button*> (&c))
-            texts.add (button->getButtonText());
-        if (auto* label = dynamic_cast<juce::Label*> (&c))
-            texts.add (label->getText());
-        const auto matches = [&]
-        {
-            for (const auto& text : texts)
-                for (const auto& words : wanted)
-                    if (holdsWords (text, words))
-                        return true;
-            return false;
-        };
-        if (matches())
-            found.push_back (&c);
-        forEachVisibleChild (c, visit);
-    };
-    forEachVisibleChild (root, visit);
-    return found;
 }

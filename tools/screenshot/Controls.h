@@ -19,8 +19,3 @@ struct NamedControl
 // Every visible control of the editor, with its name. A control that is none of the known kinds
 // is named by its own title, name or button text, and left out when it has none.
 std::vector<NamedControl> nameControls (PluginEditor& editor, PluginProcessor& processor);
-
-// The visible components whose title, name, id, tooltip, button or label text holds one of the
-// alternatives (separated by "|") as whole words, in any letter case and punctuation: "A/B"
-// finds "A/B", "AB" and "abSwitch", not "About".
-std::vector<juce::Component*> findByText (juce::Component& root, const juce::String& alternatives);

@@ -33,41 +33,30 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask)
 OnScreen::OnScreen (juce::Component& c)
     : shown (c)
 {
-    ignoreXErrors();
-    parkPointer();
-    // Away from the screen's edges, so that a menu that opens upward or leftward has room.
-    shown.setTopLeftPosition (200, 300);
-    shown.addToDesktop (0);
-    shown.setVisible (true);
-    shown.toFront (true);
-    // A menu closes itself while none of the process's windows has the keyboard.
-    if (! pumpMessagesUntil ([this] { return shown.isShowing() && shown.getPeer() != nullptr && shown.getPeer()->isFocused(); }, 5000))
+    // Away from the screen's edges, so that a menu that opens upward or leftward has room. A menu
+    // closes itself while none of the process's windows has the keyboard.
+    if (! showFocused (shown, { 200, 300 }))
         throw std::runtime_error ("the editor's window never took the keyboard");
     runMessagesFor (200);
 }
 
 OnScreen::~OnScreen()
 {
-    juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages();
-    shown.removeFromDesktop();
+    closeShown (&shown);
 }
 
-void OnScreen::pointer (juce::Component& window, juce::Point<int> screenPosition, juce::ModifierKeys buttons)
+void OnScreen::pointer (juce::Component& window, juce::Point<int> screenPosition)
 {
-    // Far enough apart that no two clicks make a double-click.
-    eventTime += 1000;
     movePointer (screenPosition.x, screenPosition.y);
-    window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (nullptr, screenPosition).toFloat(),
-                                        buttons, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+    sendPointer (window, window.getLocalPoint (nullptr, screenPosition).toFloat(), {}, eventTime);
 }
 
 void OnScreen::click (juce::Point<int> where, bool rightButton)
 {
     const auto onScreen = shown.localPointToGlobal (where);
-    pointer (shown, onScreen, {});
-    pointer (shown, onScreen, juce::ModifierKeys (rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier));
-    pointer (shown, onScreen, {});
+    movePointer (onScreen.x, onScreen.y);
+    sendClick (shown, shown.getLocalPoint (nullptr, onScreen).toFloat(), {},
+               rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier, eventTime);
     pumpMessages();
 }
 
@@ -112,7 +101,7 @@ void OnScreen::openSubmenu (const juce::PopupMenu& newestMenu, const juce::Strin
     const auto item = window.getChildComponent (index)->getScreenBounds();
     for (int step = 0; step <= 6; ++step)
     {
-        pointer (window, { item.getX() + item.getWidth() * step / 12, item.getCentreY() }, {});
+        pointer (window, { item.getX() + item.getWidth() * step / 12, item.getCentreY() });
         runMessagesFor (40);
     }
     waitForMenus (menus.size() + 1);

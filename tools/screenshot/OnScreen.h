@@ -29,7 +29,8 @@ public:
     juce::Image capture();
 
 private:
-    void pointer (juce::Component& window, juce::Point<int> screenPosition, juce::ModifierKeys buttons);
+    // The pointer moved over a point of the screen, on the display and for the window under it.
+    void pointer (juce::Component& window, juce::Point<int> screenPosition);
     juce::Array<juce::Component*> openMenus() const;
 
     juce::Component& shown;

@@ -1,8 +1,8 @@
 // zephin-screenshot: paints the real editor, as a host shows it, into a PNG file: the
 // "MIX FINISHER" preset chosen and music playing, so the meters move. Optionally at another of
 // the editor's sizes, with the Heat knob's value read-out showing, with every control's name
-// beside it (--labels, which also prints the names), or cut down to the controls that a text
-// names (--around "A/B"); with --menu, the editor in a window on the display with its
+// beside it (--labels, which also prints the names), or cut down to the controls named
+// (--around "A/B|Match loudness"); with --menu, the editor in a window on the display with its
 // right-click menu or its preset menu open (and, with --submenu, one of that menu's submenus),
 // photographed from the screen; or, with --fresh, the editor of a new instance as a host first
 // opens it (no preset chosen, no audio yet), which other builds' editors are compared with.
@@ -23,7 +23,7 @@
 namespace
 {
 constexpr auto usage = "usage: zephin-screenshot [--size 75|100|125|150|175|200] [--readout] [--fresh] [--labels]\n"
-                       "                         [--around TEXT[|TEXT...]] [--menu background|presets [--submenu ITEM]] OUTPUT.png\n";
+                       "                         [--around NAME[|NAME...]] [--menu background|presets [--submenu ITEM]] OUTPUT.png\n";
 
 struct Options
 {
@@ -100,12 +100,13 @@ void playMixFinisher (PluginProcessor& processor)
     }
 }
 
+// The control of the name that --labels gives it.
 juce::Component& named (PluginEditor& editor, PluginProcessor& processor, const juce::String& name)
 {
     for (const auto& control : nameControls (editor, processor))
         if (control.name == name)
             return *control.component;
-    throw std::runtime_error (("the editor has no " + name).toStdString());
+    throw std::runtime_error (("no control of the editor is named " + name).toStdString());
 }
 
 // The point of the editor's own background, where no control is, nearest to a spot left of
@@ -124,7 +125,7 @@ juce::Point<int> backgroundPoint (PluginEditor& editor)
     return *best;
 }
 
-juce::Image withMenuOpen (PluginEditor& editor, PluginProcessor& processor, const Options& options)
+juce::Image withMenuOpen (PluginEditor& editor, const Options& options)
 {
     OnScreen screen (editor);
     juce::PopupMenu menu;
@@ -135,9 +136,9 @@ juce::Image withMenuOpen (PluginEditor& editor, PluginProcessor& processor, cons
     }
     else
     {
-        auto& presets = named (editor, processor, "Preset menu");
+        auto& presets = editor.getMenuBox().getPresetBox();
         screen.click (editor.getLocalArea (&presets, presets.getLocalBounds()).getCentre(), false);
-        menu = *dynamic_cast<juce::ComboBox&> (presets).getRootMenu();
+        menu = *presets.getRootMenu();
     }
     screen.waitForMenus (1);
     if (options.submenu.isNotEmpty())
@@ -145,14 +146,15 @@ juce::Image withMenuOpen (PluginEditor& editor, PluginProcessor& processor, cons
     return screen.capture();
 }
 
-juce::Image aroundControls (PluginEditor& editor, const juce::Image& picture, const juce::String& text)
+// The picture cut down to the controls of the names, separated by "|".
+juce::Image aroundControls (PluginEditor& editor, PluginProcessor& processor, const juce::Image& picture, const juce::String& names)
 {
-    const auto found = findByText (editor, text);
-    if (found.empty())
-        throw std::runtime_error (("no control of the editor is named " + text).toStdString());
-    auto area = editor.getLocalArea (found.front(), found.front()->getLocalBounds());
-    for (auto* component : found)
-        area = area.getUnion (editor.getLocalArea (component, component->getLocalBounds()));
+    juce::Rectangle<int> area;
+    for (const auto& name : juce::StringArray::fromTokens (names, "|", {}))
+    {
+        auto& control = named (editor, processor, name);
+        area = area.getUnion (editor.getLocalArea (&control, control.getLocalBounds()));
+    }
     // Some of the editor around them, so that one sees where they are.
     const auto margin = editor.getWidth() / 12;
     return picture.getClippedImage (area.expanded (margin).getIntersection (editor.getLocalBounds()));
@@ -199,7 +201,7 @@ int main (int argc, char* argv[])
     try
     {
         if (options.menu.isNotEmpty())
-            picture = withMenuOpen (*editor, processor, options);
+            picture = withMenuOpen (*editor, options);
         else
         {
             picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -212,7 +214,7 @@ int main (int argc, char* argv[])
                 picture = drawLabelled (*editor, picture, controls);
             }
             if (options.around.isNotEmpty())
-                picture = aroundControls (*editor, picture, options.around);
+                picture = aroundControls (*editor, processor, picture, options.around);
         }
     }
     catch (const std::runtime_error& e)
