@@ -46,6 +46,22 @@ struct HostView : juce::AudioProcessorParameter::Listener
     std::map<std::string, std::vector<std::string>> byParameter; // the same, parameter by parameter
 };
 
+// Counts what the host is told that is no parameter's change: that the instance's own state
+// changed, which has it mark the project as changed.
+struct InstanceChanges : juce::AudioProcessorListener
+{
+    explicit InstanceChanges (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~InstanceChanges() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        instanceChanges += details.nonParameterStateChanged ? 1 : 0;
+    }
+
+    juce::AudioProcessor& processor;
+    int instanceChanges = 0;
+};
+
 using Events = std::vector<std::string>;
 const Events oneGesture { "begin", "value", "end" };
 } // namespace zephintest

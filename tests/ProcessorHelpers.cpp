@@ -11,6 +11,23 @@ void setPlain (PluginProcessor& processor, const char* id, float plainValue)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+float plain (PluginProcessor& processor, const char* id)
+{
+    return processor.treeState.getRawParameterValue (id)->load();
+}
+
+juce::MemoryBlock savedState (PluginProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::ValueTree decoded (const juce::MemoryBlock& state)
+{
+    return juce::ValueTree::readFromData (state.getData(), state.getSize());
+}
+
 void setLayout (PluginProcessor& processor, int channels)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();

@@ -9,6 +9,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SettingFlags.h"
+#include "plugin/UndoSteps.h"
 #include "presets/MenuBox.h"
 
 #include <map>
@@ -17,37 +18,18 @@
 namespace
 {
 using Set = AbComparison::Set;
+using zephintest::decoded;
 using zephintest::Events;
 using zephintest::oneGesture;
+using zephintest::plain;
+using zephintest::savedState;
 
 // What the host hears, and whether it is told that the instance's own state changed.
-struct HostEars : zephintest::HostView, juce::AudioProcessorListener
+struct HostEars : zephintest::HostView, zephintest::InstanceChanges
 {
-    explicit HostEars (PluginProcessor& p) : HostView (p), processor (p) { processor.addListener (this); }
-    ~HostEars() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        instanceChanged = instanceChanged || details.nonParameterStateChanged;
-    }
-
-    PluginProcessor& processor;
-    bool instanceChanged = false;
+    explicit HostEars (PluginProcessor& p) : HostView (p), InstanceChanges (p) {}
+    bool instanceChanged() const { return instanceChanges > 0; }
 };
-
-float plain (PluginProcessor& processor, const char* id) { return processor.treeState.getRawParameterValue (id)->load(); }
-
-juce::ValueTree decoded (const juce::MemoryBlock& state)
-{
-    return juce::ValueTree::readFromData (state.getData(), state.getSize());
-}
-
-juce::MemoryBlock stateOf (PluginProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
 
 struct ComparisonTest : ::testing::Test
 {
@@ -80,9 +62,7 @@ TEST_F (ComparisonTest, EachStepIsHeardAsAUsersAndUndoneInOneStep)
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
             parameter->endChangeGesture();
-            processor.undoManager.setCurrentTransactionName (parameter->getName (64));
-            processor.treeState.copyState();
-            processor.undoManager.beginNewTransaction();
+            undoSteps::close (processor.treeState, parameter->getName (64));
         };
     };
     const Step steps[] {
@@ -131,7 +111,7 @@ TEST_F (ComparisonTest, EachStepIsHeardAsAUsersAndUndoneInOneStep)
         EXPECT_FLOAT_EQ (plain (processor, inputID), step.input) << step.what;
         EXPECT_EQ (preset(), step.preset != nullptr ? juce::var (step.preset) : juce::var()) << step.what;
         EXPECT_EQ (processor.undoManager.getUndoDescription(), step.undoName) << step.what;
-        EXPECT_EQ (host.instanceChanged, step.changesSets) << step.what;
+        EXPECT_EQ (host.instanceChanged(), step.changesSets) << step.what;
     }
 }
 
@@ -139,7 +119,7 @@ TEST_F (ComparisonTest, AStateWithoutASetIsSavedAsEverAndBIsACopyOfA)
 {
     zephintest::setPlain (processor, mainID, 40.0f);
     EXPECT_FALSE (processor.variableTree.getChildWithName (AbComparison::waitingSetType).isValid());
-    const auto before = stateOf (processor);
+    const auto before = savedState (processor);
     EXPECT_EQ (sets.getActive(), Set::a);
     // Nothing to copy between a set and its copy: no step, no change.
     EXPECT_FALSE (sets.setsDiffer());
@@ -147,7 +127,7 @@ TEST_F (ComparisonTest, AStateWithoutASetIsSavedAsEverAndBIsACopyOfA)
     for (const auto& [from, to] : { std::pair { Set::a, Set::b }, std::pair { Set::b, Set::a } })
         sets.copy (from, to);
     EXPECT_EQ (processor.undoManager.getUndoDescriptions(), steps);
-    EXPECT_EQ (stateOf (processor), before);
+    EXPECT_EQ (savedState (processor), before);
 
     // Switching to the copy changes no value; undoing it gives the same state to the byte.
     sets.switchSets();
@@ -159,7 +139,7 @@ TEST_F (ComparisonTest, AStateWithoutASetIsSavedAsEverAndBIsACopyOfA)
     zephintest::setPlain (processor, mainID, 40.0f);
     processor.undoManager.undo();
     EXPECT_EQ (sets.getActive(), Set::a);
-    EXPECT_EQ (stateOf (processor), before);
+    EXPECT_EQ (savedState (processor), before);
 }
 
 // Saved with B active, a session reopens on B and flips back to the same A; saved again without
@@ -173,7 +153,7 @@ TEST_F (ComparisonTest, TheWaitingSetTravelsThroughASaveAndReload)
     zephintest::setPlain (processor, bypassID, 0.0f);
     processor.variableTree.setProperty (settingFlags::linkTrims, true, nullptr);
 
-    auto state = stateOf (processor);
+    auto state = savedState (processor);
     for (int reload = 0; reload < 2; ++reload)
     {
         PluginProcessor reopened;
@@ -182,7 +162,7 @@ TEST_F (ComparisonTest, TheWaitingSetTravelsThroughASaveAndReload)
         EXPECT_EQ (reopenedSets.getActive(), Set::b) << reload;
         EXPECT_FLOAT_EQ (plain (reopened, clipDrive1ID), 21.0f) << reload;
         EXPECT_TRUE (settingFlags::isOn (reopened.variableTree, settingFlags::linkTrims));
-        state = stateOf (reopened);
+        state = savedState (reopened);
         if (reload == 1)
         {
             reopenedSets.switchSets();
@@ -202,13 +182,14 @@ TEST_F (ComparisonTest, ADamagedOrForeignWaitingSetLoadsAsBEqualToA)
     sets.switchSets(); // A active: Heat 5; B waits with Heat 15
     processor.variableTree.setProperty ("editorSize", 150, nullptr);
     processor.variableTree.setProperty (lumbrel::gui::MenuBox::currentPresetProperty, "HOT AIR", nullptr);
-    const auto good = decoded (stateOf (processor));
+    const auto good = decoded (savedState (processor));
     ASSERT_TRUE (good.getChildWithName ("Variables").getChildWithName (AbComparison::waitingSetType).isValid());
 
     struct Case
     {
         const char* what;
         std::function<void (juce::ValueTree&)> damage;
+        bool savesAsItCame = true; // saved again untouched, the state is the damaged one
     };
     const Case cases[] {
         { "no letter", [] (juce::ValueTree& set) { set.removeProperty ("set", nullptr); } },
@@ -216,7 +197,7 @@ TEST_F (ComparisonTest, ADamagedOrForeignWaitingSetLoadsAsBEqualToA)
         { "a letter that is a number", [] (juce::ValueTree& set) { set.setProperty ("set", 1, nullptr); } },
         { "a value missing", [] (juce::ValueTree& set) { set.removeProperty (clipDrive1ID, nullptr); } },
         { "a value that is text", [] (juce::ValueTree& set) { set.setProperty (clipDrive1ID, "hot", nullptr); } },
-        { "a value that is not a number", [] (juce::ValueTree& set) { set.setProperty (clipDrive1ID, std::nan (""), nullptr); } },
+        { "a value that is not a number", [] (juce::ValueTree& set) { set.setProperty (clipDrive1ID, std::nan (""), nullptr); }, false },
         { "an infinite value", [] (juce::ValueTree& set) { set.setProperty (inputID, HUGE_VAL, nullptr); } },
         { "another program's set", [] (juce::ValueTree& set) { set.removeAllProperties (nullptr); set.setProperty ("slot", 2, nullptr); } },
     };
@@ -238,9 +219,9 @@ TEST_F (ComparisonTest, ADamagedOrForeignWaitingSetLoadsAsBEqualToA)
 
         // Saved again untouched, the state is as it came (but for a value that is not a number,
         // which every restore drops); the first switch replaces the child with A.
-        if (juce::String (c.what) != "a value that is not a number")
+        if (c.savesAsItCame)
         {
-            EXPECT_EQ (stateOf (reopened), juce::MemoryBlock (damaged.getData(), damaged.getDataSize())) << c.what;
+            EXPECT_EQ (savedState (reopened), juce::MemoryBlock (damaged.getData(), damaged.getDataSize())) << c.what;
         }
         reopenedSets.switchSets();
         EXPECT_EQ (reopenedSets.getActive(), Set::b) << c.what;
@@ -267,20 +248,20 @@ TEST (SettingFlags, OnlyABoolThatIsTrueIsOn)
 TEST (SettingFlags, ASwitchIsOneNamedUndoStepAndChangesTheInstance)
 {
     PluginProcessor processor;
-    const auto before = stateOf (processor);
+    const auto before = savedState (processor);
     for (const auto* flag : { &settingFlags::matchLoudness, &settingFlags::linkTrims })
     {
         HostEars host (processor);
         settingFlags::set (processor, *flag, true, "Switch");
         EXPECT_TRUE (settingFlags::isOn (processor.variableTree, *flag));
-        EXPECT_TRUE (host.instanceChanged);
+        EXPECT_TRUE (host.instanceChanged());
         EXPECT_EQ (processor.undoManager.getUndoDescription(), "Switch");
         EXPECT_TRUE (host.byParameter.empty());
         processor.undoManager.undo();
         EXPECT_FALSE (settingFlags::isOn (processor.variableTree, *flag));
         EXPECT_FALSE (processor.undoManager.canUndo());
     }
-    EXPECT_EQ (stateOf (processor), before);
+    EXPECT_EQ (savedState (processor), before);
 }
 
 // Output follows a user's Input gesture the other way, from where both were when it began, held

@@ -5,6 +5,7 @@
 // setting lives in the saved state.
 #include "ProcessorHelpers.h"
 #include "ProgrammeMaterial.h"
+#include "StateSettings.h"
 
 #include "plugin/SettingFlags.h"
 #include "plugin/ParameterIds.h"
@@ -40,6 +41,11 @@ const juce::AudioBuffer<float>& drums()
     static const auto material = programmeMaterial::drumLoop (2, 20 * (int) rate, rate);
     return material;
 }
+
+// A change of gain far below what can be heard from one sample to the next (a zipper's steps,
+// a block apart, are tenths of a dB). The gain glides in float, whose rounding leaves each glide
+// a few thousandths of a dB short of its end.
+constexpr float inaudibleStepDb = 0.01f;
 
 // Plays material, looped, through a processor block by block, keeping all that went in and came
 // out. A step before a block can change anything, as the host or the editor would between blocks.
@@ -135,6 +141,18 @@ struct Player
         }
         return range;
     }
+
+    // Where the dry signal came back at its own level at sample `start`: it glides there
+    // inaudibly, and a tenth of a second on it is exactly what went in, delayed by the latency,
+    // with the meters alike.
+    void expectGlidesBackToTheDry (int start) const
+    {
+        EXPECT_LT (dryGainRange (start, start + (int) (0.2 * rate)).largestStep, inaudibleStepDb);
+        for (int c = 0; c < 2; ++c)
+            for (int i = start + (int) (0.11 * rate); i < played; ++i)
+                ASSERT_EQ (out.getSample (c, i), in.getSample (c, i - processor.getLatencySamples())) << "at " << i;
+        EXPECT_EQ (processor.inputLevel.load(), processor.outputLevel.load());
+    }
 };
 
 // What the match comes to: the loudness of the processed output less the input's, over three
@@ -148,11 +166,6 @@ float processedLessDryDb (const std::function<void (PluginProcessor&)>& setUp, c
     player.play (4.0);
     return player.loudnessBefore (player.played) - player.loudnessBefore (player.played, true);
 }
-
-// A change of gain far below what can be heard from one sample to the next (a zipper's steps,
-// a block apart, are tenths of a dB). The gain glides in float, whose rounding leaves each glide
-// a few thousandths of a dB short of its end.
-constexpr float inaudibleStepDb = 0.01f;
 
 using Setting = zephintest::NamedSetting;
 
@@ -332,19 +345,14 @@ TEST (MatchLoudness, FollowsTheSettingWhileBypassed)
 
     chooseMatch (processor, true);
     const auto on = player.play (4.0);
-    auto range = player.dryGainRange (on + (int) (2.0 * rate), player.played);
+    const auto range = player.dryGainRange (on + (int) (2.0 * rate), player.played);
     EXPECT_NEAR (range.lowest, expected, 0.3f);
     EXPECT_NEAR (range.highest, expected, 0.3f);
     EXPECT_LT (player.dryGainRange (on, player.played).largestStep, inaudibleStepDb);
 
     chooseMatch (processor, false);
     const auto off = player.play (1.0);
-    range = player.dryGainRange (off, off + (int) (0.2 * rate));
-    EXPECT_LT (range.largestStep, inaudibleStepDb);
-    for (int c = 0; c < 2; ++c)
-        for (int i = off + (int) (0.11 * rate); i < player.played; ++i)
-            ASSERT_EQ (player.out.getSample (c, i), player.in.getSample (c, i - processor.getLatencySamples())) << i;
-    EXPECT_EQ (processor.inputLevel.load(), processor.outputLevel.load());
+    ASSERT_NO_FATAL_FAILURE (player.expectGlidesBackToTheDry (off));
 }
 
 // The gain is limited to +-18 dB whatever the trims: a quiet passage after a loud one, with
@@ -445,11 +453,8 @@ TEST (MatchLoudness, HostBypassPlaysTheDryAtItsOwnLevelAndTheMetersShowWhatIsHea
         setPlain (processor, bypassID, ownBypass);
         player.hostBypass = true;
         const auto start = player.play (1.0);
-        EXPECT_LT (player.dryGainRange (start, start + (int) (0.2 * rate)).largestStep, inaudibleStepDb);
-        for (int c = 0; c < 2; ++c)
-            for (int i = start + (int) (0.11 * rate); i < player.played; ++i)
-                ASSERT_EQ (player.out.getSample (c, i), player.in.getSample (c, i - processor.getLatencySamples())) << ownBypass << " at " << i;
-        EXPECT_EQ (processor.inputLevel.load(), processor.outputLevel.load());
+        SCOPED_TRACE (ownBypass);
+        ASSERT_NO_FATAL_FAILURE (player.expectGlidesBackToTheDry (start));
         player.hostBypass = false;
         player.play (1.0);
     }
@@ -485,12 +490,6 @@ TEST (MatchLoudness, RestsOnSilenceAndWakes)
 // switch back, and redo brings it again.
 TEST (MatchLoudness, LivesInTheSavedState)
 {
-    const auto save = [] (PluginProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    };
     const auto playsMatched = [] (PluginProcessor& p)
     {
         p.prepareToPlay (rate, blockSize);
@@ -502,14 +501,13 @@ TEST (MatchLoudness, LivesInTheSavedState)
     };
 
     PluginProcessor untouched;
-    const auto withoutSetting = save (untouched);
-    EXPECT_FALSE (juce::ValueTree::readFromData (withoutSetting.getData(), withoutSetting.getSize())
-                      .getChildWithName ("Variables").hasProperty (settingFlags::matchLoudness));
+    const auto withoutSetting = zephintest::savedState (untouched);
+    EXPECT_FALSE (zephintest::decoded (withoutSetting).getChildWithName ("Variables").hasProperty (settingFlags::matchLoudness));
 
     PluginProcessor chosen;
     chooseMatch (chosen, true);
-    const auto withSetting = save (chosen);
-    const auto saved = juce::ValueTree::readFromData (withSetting.getData(), withSetting.getSize()).getChildWithName ("Variables");
+    const auto withSetting = zephintest::savedState (chosen);
+    const auto saved = zephintest::decoded (withSetting).getChildWithName ("Variables");
     EXPECT_TRUE (saved.getProperty (settingFlags::matchLoudness).isBool());
     EXPECT_TRUE (saved.getChildWithProperty ("id", "presetFolder").isValid()) << "the node is saved whole";
 
@@ -520,13 +518,10 @@ TEST (MatchLoudness, LivesInTheSavedState)
     restored.setStateInformation (withoutSetting.getData(), (int) withoutSetting.getSize());
     EXPECT_FALSE (playsMatched (restored));
 
-    auto foreign = juce::ValueTree::readFromData (withSetting.getData(), withSetting.getSize());
-    foreign.getChildWithName ("Variables").setProperty (settingFlags::matchLoudness, "true", nullptr);
-    juce::MemoryOutputStream stream;
-    foreign.writeToStream (stream);
+    const auto foreign = zephintest::withSettings (withSetting, { { settingFlags::matchLoudness, "true" } });
     PluginProcessor fromForeign;
     chooseMatch (fromForeign, true);
-    fromForeign.setStateInformation (stream.getData(), (int) stream.getDataSize());
+    fromForeign.setStateInformation (foreign.getData(), (int) foreign.getSize());
     EXPECT_FALSE (playsMatched (fromForeign));
 
     PluginProcessor undone;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "BinaryData.h"
 #include "ProcessorHelpers.h"
 #include "plugin/NumberText.h"
 #include "plugin/ParameterIds.h"
@@ -18,12 +17,6 @@ namespace
 constexpr auto infinity = std::numeric_limits<double>::infinity();
 const std::optional<double> noValue;
 
-// A saved state that fuzzing found: its Weight value is text with a ten-digit exponent, on which
-// JUCE's own reader overflows an int.
-constexpr const char* longExponentState =
-    "UEFSQU1FVEVSUwAAAQkBCAABCQQAQABQTVJpAUECAEFkAAEIBWJvZHlJRAB2YWx1ZQABggX7+/v7MDAwMDAwMDAwMDAwMEUwMDMwMDU4"
-    "MDgzMDY3NTQxNjk1MDAxMDP7+/v7+/v7+/v7+/v7+/v7+/v7+/v7aW4AdggIBWluAHYICAgICAgIAA==";
-
 std::string repeated (char c, size_t count) { return std::string (count, c); }
 
 void expectSameReading (const std::optional<double>& read, const std::optional<double>& expected, const std::string& text)
@@ -36,14 +29,28 @@ void expectSameReading (const std::optional<double>& read, const std::optional<d
     EXPECT_EQ (std::signbit (*read), std::signbit (*expected));
 }
 
-float get (PluginProcessor& p, const char* id) { return p.treeState.getRawParameterValue (id)->load(); }
+// A text and what it should read as (none for no number).
+struct Reading
+{
+    std::string text;
+    std::optional<double> expected;
+};
+
+// Each text read by both overloads of the reader, from a view of its bytes and as a juce::String.
+template <typename Reader, size_t count>
+void expectReadsAlike (Reader&& read, const Reading (&cases)[count])
+{
+    for (const auto& c : cases)
+    {
+        expectSameReading (read (std::string_view (c.text)), c.expected, c.text);
+        expectSameReading (read (juce::String::fromUTF8 (c.text.data(), (int) c.text.size())), c.expected, c.text);
+    }
+}
 
 // A saved state of the processor in which one parameter's value is the given one.
 juce::MemoryBlock stateWithValue (PluginProcessor& p, const char* id, const juce::var& value)
 {
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    auto tree = zephintest::decoded (zephintest::savedState (p));
     tree.getChildWithProperty ("id", id).setProperty ("value", value, nullptr);
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
@@ -56,11 +63,7 @@ juce::MemoryBlock stateWithValue (PluginProcessor& p, const char* id, const juce
 TEST (NumberText, ReadsDecimalNumbersAndNothingElse)
 {
     const auto tiny = std::string ("0.") + repeated ('0', 400) + "1";
-    const struct
-    {
-        std::string text;
-        std::optional<double> expected;
-    } cases[] {
+    const Reading cases[] {
         // As JUCE and our preset writer write them.
         { "0.5", 0.5 }, { "0.0", 0.0 }, { "100", 100.0 }, { "-12.25", -12.25 }, { "63.7400016784668", 63.7400016784668 },
         { "16.63999938964844", 16.63999938964844 }, { "1e-05", 1.0e-5 }, { "0.30000000000000004", 0.30000000000000004 },
@@ -102,11 +105,7 @@ TEST (NumberText, ReadsDecimalNumbersAndNothingElse)
         { "\xfb\xfb" "0.5", noValue },
     };
 
-    for (const auto& c : cases)
-    {
-        expectSameReading (readNumberText (std::string_view (c.text)), c.expected, c.text);
-        expectSameReading (readNumberText (juce::String::fromUTF8 (c.text.data(), (int) c.text.size())), c.expected, c.text);
-    }
+    expectReadsAlike ([] (const auto& text) { return readNumberText (text); }, cases);
 }
 
 // A host's or a user's text for a value reads as JUCE reads it, unit and all, wherever JUCE's
@@ -117,21 +116,13 @@ TEST (NumberText, ReadsTheNumberATextStartsWith)
                                      "inf", "-Infinity dB", "INF", "1.5.5", "12345678901234567890123", "3-4" })
         expectSameReading (readLeadingNumber (std::string_view (text)), juce::String (text).getDoubleValue(), text);
 
-    const struct
-    {
-        std::string text;
-        std::optional<double> expected;
-    } cases[] {
+    const Reading cases[] {
         { "1e99999999999", infinity }, { "-2E+99999999999 dB", -infinity }, { "1e-99999999999x", 0.0 },
         { "1" + repeated ('0', 100000) + " dB", infinity },
         { "nan", noValue }, { "-nan", noValue }, { "NaN dB", noValue }, { "abc", noValue }, { "", noValue }, { "- 1", noValue },
         { "e5", noValue }, { ".", noValue }, { "dB 3", noValue }, { "in", noValue }, { "\xfb" "1", noValue },
     };
-    for (const auto& c : cases)
-    {
-        expectSameReading (readLeadingNumber (std::string_view (c.text)), c.expected, c.text);
-        expectSameReading (readLeadingNumber (juce::String::fromUTF8 (c.text.data(), (int) c.text.size())), c.expected, c.text);
-    }
+    expectReadsAlike ([] (const auto& text) { return readLeadingNumber (text); }, cases);
 }
 
 // Stored numbers keep what JUCE's conversion gives them; text is read as above.
@@ -167,14 +158,10 @@ TEST (NumberText, ReadsStoredNumbersAsTheyAre)
 TEST (NumberText, ReadsWhatJuceWroteAsJuceReadIt)
 {
     int texts = 0;
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    for (const auto& preset : PresetLibrary::findFactoryPresets())
     {
-        if (! juce::String (BinaryData::originalFilenames[i]).endsWith (".xml"))
-            continue;
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-        const auto root = PresetLibrary::parsePreset (PresetLibrary::presetText (data, (size_t) size));
-        ASSERT_NE (root, nullptr) << BinaryData::originalFilenames[i];
+        const auto root = PresetLibrary::parsePreset (PresetLibrary::presetText (preset.data, (size_t) preset.size));
+        ASSERT_NE (root, nullptr) << preset.name;
         for (const auto* child : root->getChildIterator())
             for (int a = 0; a < child->getNumAttributes(); ++a, ++texts)
             {
@@ -232,12 +219,12 @@ TEST (NumberText, StatesAndPresetsReadValuesAlike)
         zephintest::setPlain (processor, mainID, before);
         const auto state = stateWithValue (processor, mainID, c.text);
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_NEAR (get (processor, mainID), c.expected.value_or (byDefault), 1.0e-4f) << "from a state";
+        EXPECT_NEAR (zephintest::plain (processor, mainID), c.expected.value_or (byDefault), 1.0e-4f) << "from a state";
 
         zephintest::setPlain (processor, mainID, before);
         const auto preset = juce::String ("<ZEPHIN><Parameter mainID=\"") + c.text + "\"/></ZEPHIN>";
         library.applyPresetData (preset.toRawUTF8(), (int) preset.getNumBytesAsUTF8());
-        EXPECT_NEAR (get (processor, mainID), c.expected.value_or (before), 1.0e-4f) << "from a preset";
+        EXPECT_NEAR (zephintest::plain (processor, mainID), c.expected.value_or (before), 1.0e-4f) << "from a preset";
     }
 }
 
@@ -249,11 +236,10 @@ TEST (NumberText, StatesKeepTheirNumbersInEveryForm)
     zephintest::setPlain (source, mainID, 67.58f);
     zephintest::setPlain (source, punchID, 0.49f);
     zephintest::setPlain (source, bypassID, 1.0f);
-    juce::MemoryBlock saved;
-    source.getStateInformation (saved);
+    const auto saved = zephintest::savedState (source);
 
     // A host or a tool that keeps the state as XML gives every value back as text.
-    const auto asText = juce::ValueTree::fromXml (juce::ValueTree::readFromData (saved.getData(), saved.getSize()).toXmlString());
+    const auto asText = juce::ValueTree::fromXml (zephintest::decoded (saved).toXmlString());
     ASSERT_TRUE (asText.getChildWithProperty ("id", mainID).getProperty ("value").isString());
     juce::MemoryOutputStream textStream;
     asText.writeToStream (textStream);
@@ -262,8 +248,8 @@ TEST (NumberText, StatesKeepTheirNumbersInEveryForm)
     {
         PluginProcessor target;
         target.setStateInformation (block.getData(), (int) block.getSize());
-        for (auto* id : { inputID, bodyID, mainID, punchID, outputID, air1ID, clipDrive1ID, bypassID })
-            EXPECT_EQ (get (target, id), get (source, id)) << id;
+        for (auto* id : zephintest::allIds)
+            EXPECT_EQ (zephintest::plain (target, id), zephintest::plain (source, id)) << id;
     }
 
     const struct
@@ -283,23 +269,22 @@ TEST (NumberText, StatesKeepTheirNumbersInEveryForm)
         zephintest::setPlain (target, mainID, 42.0f);
         const auto block = stateWithValue (target, mainID, c.stored);
         target.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_NEAR (get (target, mainID), c.expected, 1.0e-4f) << c.what;
+        EXPECT_NEAR (zephintest::plain (target, mainID), c.expected, 1.0e-4f) << c.what;
     }
 }
 
-// The state fuzzing found: its text value is no number (it has bytes that are no text around the
-// digits), so Weight takes its default, and the instance stays usable.
+// A saved state that fuzzing found: its Weight value is text with a long exponent, on which
+// JUCE's own reader overflows an int. The text is no number (it has bytes that are no text
+// around the digits), so Weight takes its default, and the instance stays usable.
 TEST (NumberText, TheLongExponentStateRestoresSafely)
 {
-    juce::MemoryOutputStream decoded;
-    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, longExponentState));
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (ZEPHIN_FUZZ_SEEDS "/state/long-exponent.state").loadFileAsData (state));
 
     PluginProcessor processor;
     zephintest::setPlain (processor, bodyID, 42.0f);
-    processor.setStateInformation (decoded.getData(), (int) decoded.getDataSize());
-    EXPECT_EQ (get (processor, bodyID), 0.0f);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (zephintest::plain (processor, bodyID), 0.0f);
 
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    EXPECT_TRUE (juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid());
+    EXPECT_TRUE (zephintest::decoded (zephintest::savedState (processor)).isValid());
 }

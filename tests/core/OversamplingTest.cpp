@@ -2,6 +2,7 @@
 // and offline alike; taking a new choice over while playing; the choice in the saved state.
 #include <gtest/gtest.h>
 
+#include "HostView.h"
 #include "ProcessorHelpers.h"
 #include "plugin/OfflineRender.h"
 #include "plugin/ParameterIds.h"
@@ -40,30 +41,13 @@ double delayOfImpulse (PluginProcessor& processor, bool offline)
     return moment / sum;
 }
 
-// A state block of the processor as a host saves it.
-juce::MemoryBlock savedState (PluginProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
+using zephintest::savedState;
 
-// Counts the changes a host is told of that are not a parameter's.
-struct HostMarks : juce::AudioProcessorListener
-{
-    int changes = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        changes += details.nonParameterStateChanged ? 1 : 0;
-    }
-};
-
-// A processor rendering as zephin-render and a DAW's bounce do: idling on silence until its
-// controls rest, then the programme, with the latency dropped.
+// A processor, set non-realtime before it was prepared, rendering as zephin-render and a DAW's
+// bounce do: idling on silence until its controls rest, then the programme, with the latency
+// dropped.
 void renderOffline (PluginProcessor& processor, juce::AudioBuffer<float>& programme, int blockSize)
 {
-    processor.setNonRealtime (true);
     ASSERT_TRUE (offline::idle (processor, programme.getNumChannels(), blockSize, 10 * 48000, [&] { return ! processor.isGliding(); }));
     offline::runInPlace (processor, programme, blockSize, processor.getLatencySamples());
 }
@@ -365,13 +349,11 @@ TEST (Oversampling, LivesInTheSavedStateAndDefaultsOnWhatIsNoChoice)
 // does.
 TEST (Oversampling, AChangeIsOneUndoStepAndMarksTheProjectChanged)
 {
-    HostMarks host;
     PluginProcessor processor;
-    processor.addListener (&host);
+    zephintest::InstanceChanges host (processor);
     processor.prepareToPlay (48000.0, 256);
     processor.setOversampling ({ 1, 16 });
-    EXPECT_EQ (host.changes, 1);
-    processor.removeListener (&host);
+    EXPECT_EQ (host.instanceChanges, 1);
     ASSERT_TRUE (processor.undoManager.canUndo());
     processor.undoManager.undo();
     EXPECT_EQ (processor.getOversampling(), OversamplingChoice {});
@@ -434,27 +416,26 @@ TEST (Oversampling, AChoiceTakenOverInSilenceSoundsAsOnePreparedWithIt)
 // choice does not, since that is what the host has. A choice that is not offered is refused.
 TEST (Oversampling, UndoRedoMarkTheProjectChangedAndNoOtherFactorIsTaken)
 {
-    HostMarks host;
     PluginProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     ASSERT_TRUE (processor.setOversampling ({ 8, same }));
     ASSERT_TRUE (processor.setOversampling ({ 8, 4 }));
-    processor.addListener (&host);
+    zephintest::InstanceChanges host (processor);
     ASSERT_EQ (processor.getLatencySamples(), 5);
     processor.undoManager.undo();
     EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 8, same }));
     EXPECT_EQ (processor.getLatencySamples(), 5);
-    EXPECT_EQ (host.changes, 1);
+    EXPECT_EQ (host.instanceChanges, 1);
     processor.undoManager.redo();
     EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 8, 4 }));
-    EXPECT_EQ (host.changes, 2);
+    EXPECT_EQ (host.instanceChanges, 2);
 
     PluginProcessor saved;
     saved.setOversampling ({ 2, 16 });
     const auto state = savedState (saved);
     processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 2, 16 }));
-    EXPECT_EQ (host.changes, 2);
+    EXPECT_EQ (host.instanceChanges, 2);
 
     const OversamplingChoice refused[] { { 3, same }, { 16, same }, { 4, 2 }, { 0, 8 }, { 4, 32 } };
     for (const auto& choice : refused)
@@ -462,6 +443,5 @@ TEST (Oversampling, UndoRedoMarkTheProjectChangedAndNoOtherFactorIsTaken)
         EXPECT_FALSE (processor.setOversampling (choice)) << describe (choice);
         EXPECT_EQ (processor.getOversampling(), (OversamplingChoice { 2, 16 })) << describe (choice);
     }
-    EXPECT_EQ (host.changes, 2);
-    processor.removeListener (&host);
+    EXPECT_EQ (host.instanceChanges, 2);
 }

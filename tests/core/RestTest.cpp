@@ -32,8 +32,8 @@ std::vector<Setting> settings()
           } },
     };
 
-    for (const auto& preset : zephintest::factoryPresetSettings())
-        all.push_back (preset);
+    const auto presets = zephintest::factoryPresetSettings();
+    all.insert (all.end(), presets.begin(), presets.end());
     return all;
 }
 

@@ -9,23 +9,14 @@
 
 namespace
 {
-const char* const allIds[] { inputID, bodyID, mainID, punchID, outputID, air1ID, clipDrive1ID, bypassID };
-
-juce::MemoryBlock save (PluginProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
+using zephintest::allIds;
+using zephintest::decoded;
+using zephintest::plain;
+using zephintest::savedState;
 
 void restore (PluginProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-juce::ValueTree decode (const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData (block.getData(), block.getSize());
 }
 
 // A block from its bytes, written out in the binary value-tree encoding.
@@ -38,11 +29,6 @@ juce::MemoryBlock encode (std::initializer_list<int> bytes)
 }
 
 constexpr auto set = zephintest::setPlain;
-
-float get (PluginProcessor& p, const char* id)
-{
-    return p.treeState.getRawParameterValue (id)->load();
-}
 
 // A processor with every parameter away from its default and both settings written.
 struct StateTest : ::testing::Test
@@ -67,7 +53,7 @@ struct StateTest : ::testing::Test
     {
         std::map<juce::String, float> result;
         for (auto* id : allIds)
-            result[id] = get (p, id);
+            result[id] = plain (p, id);
         return result;
     }
 };
@@ -76,7 +62,7 @@ struct StateTest : ::testing::Test
 TEST (State, FreshSaveHoldsEightDefaultParametersThenTheDefaultSettings)
 {
     PluginProcessor processor;
-    const auto tree = decode (save (processor));
+    const auto tree = decoded (savedState (processor));
 
     ASSERT_EQ (tree.getType().toString(), "PARAMETERS");
     EXPECT_EQ (tree.getNumProperties(), 0);
@@ -106,7 +92,7 @@ TEST (State, FreshSaveHoldsEightDefaultParametersThenTheDefaultSettings)
 
 TEST_F (StateTest, RestoresEveryParameterAndTheSettingsIntoAnotherInstance)
 {
-    const auto block = save (source);
+    const auto block = savedState (source);
     PluginProcessor copy;
     restore (copy, block);
 
@@ -116,25 +102,25 @@ TEST_F (StateTest, RestoresEveryParameterAndTheSettingsIntoAnotherInstance)
 
     // The restored settings node is the live one: later writes reach the next save.
     copy.variableTree.setProperty ("currentPreset", "HOT TAPE", nullptr);
-    const auto saved = decode (save (copy));
+    const auto saved = decoded (savedState (copy));
     EXPECT_EQ (saved.getChild (saved.getNumChildren() - 1).getProperty ("currentPreset").toString(), "HOT TAPE");
     EXPECT_EQ (saved.getChildWithName ("Variables"), saved.getChild (saved.getNumChildren() - 1));
 }
 
 TEST_F (StateTest, SaveRestoreSaveGivesIdenticalBytes)
 {
-    const auto first = save (source);
+    const auto first = savedState (source);
     PluginProcessor copy;
     restore (copy, first);
-    const auto second = save (copy);
+    const auto second = savedState (copy);
     EXPECT_EQ (first, second);
     restore (copy, second);
-    EXPECT_EQ (save (copy), first);
+    EXPECT_EQ (savedState (copy), first);
 }
 
 TEST_F (StateTest, BlocksWithoutATreeChangeNothing)
 {
-    const auto before = save (source);
+    const auto before = savedState (source);
     const std::vector<juce::MemoryBlock> blocks {
         juce::MemoryBlock(),
         juce::MemoryBlock (64, true),
@@ -143,15 +129,15 @@ TEST_F (StateTest, BlocksWithoutATreeChangeNothing)
     for (const auto& block : blocks)
     {
         restore (source, block);
-        EXPECT_EQ (save (source), before) << block.getSize() << " bytes";
+        EXPECT_EQ (savedState (source), before) << block.getSize() << " bytes";
     }
     source.setStateInformation (nullptr, 0);
-    EXPECT_EQ (save (source), before);
+    EXPECT_EQ (savedState (source), before);
 }
 
 TEST_F (StateTest, MissingParameterTakesItsDefaultAndMissingSettingsStay)
 {
-    auto tree = decode (save (source));
+    auto tree = decoded (savedState (source));
     tree.removeChild (tree.getChildWithProperty ("id", clipDrive1ID), nullptr);
     tree.removeChild (tree.getChildWithName ("Variables"), nullptr);
     juce::MemoryOutputStream stream;
@@ -171,7 +157,7 @@ TEST_F (StateTest, MissingParameterTakesItsDefaultAndMissingSettingsStay)
 // Values no range can clamp fall back to the default; values beyond the range are clamped.
 TEST_F (StateTest, NotANumberTakesTheDefaultAndInfinityIsClamped)
 {
-    auto tree = decode (save (source));
+    auto tree = decoded (savedState (source));
     tree.getChildWithProperty ("id", clipDrive1ID).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     tree.getChildWithProperty ("id", bodyID).setProperty ("value", "nan", nullptr);
     tree.getChildWithProperty ("id", mainID).setProperty ("value", std::numeric_limits<double>::infinity(), nullptr);
@@ -215,7 +201,7 @@ TEST_F (StateTest, EveryRestoreClearsTheUndoHistory)
     target.treeState.copyState();
     ASSERT_TRUE (target.undoManager.canUndo());
 
-    restore (target, save (source));
+    restore (target, savedState (source));
     EXPECT_FALSE (target.undoManager.canUndo());
     EXPECT_FALSE (target.undoManager.canRedo());
 }
@@ -224,7 +210,7 @@ TEST_F (StateTest, EveryRestoreClearsTheUndoHistory)
 // and the instance keeps working: a later save decodes and every value is in range.
 TEST_F (StateTest, DamagedBlocksNeverCrashAndLeaveAUsableState)
 {
-    const auto good = save (source);
+    const auto good = savedState (source);
     std::vector<juce::MemoryBlock> damaged;
     for (size_t length = 1; length < good.getSize(); length += 7)
         damaged.emplace_back (good.getData(), length);
@@ -247,7 +233,7 @@ TEST_F (StateTest, DamagedBlocksNeverCrashAndLeaveAUsableState)
     {
         PluginProcessor target;
         restore (target, block);
-        const auto tree = decode (save (target));
+        const auto tree = decoded (savedState (target));
         ASSERT_TRUE (tree.isValid());
         for (auto* parameter : target.getParameters())
         {
@@ -275,7 +261,7 @@ TEST (State, ImplausibleCountsEndTheTreeWhereTheyStand)
     {
         PluginProcessor target;
         restore (target, block);
-        const auto tree = decode (save (target));
+        const auto tree = decoded (savedState (target));
         EXPECT_EQ (tree.getType().toString(), juce::String (block[0] == 'T' ? "T" : "P"));
     }
 }
@@ -302,11 +288,11 @@ TEST (State, ANameThatIsNotWellFormedUtf8EndsTheTreeWhereItStands)
 
         PluginProcessor target;
         restore (target, block);
-        ASSERT_EQ (get (target, mainID), 40.0f);
+        ASSERT_EQ (plain (target, mainID), 40.0f);
 
         PluginProcessor again;
-        restore (again, save (target));
-        EXPECT_EQ (get (again, mainID), 40.0f);
-        EXPECT_EQ (decode (save (again)).getNumChildren(), decode (save (target)).getNumChildren());
+        restore (again, savedState (target));
+        EXPECT_EQ (plain (again, mainID), 40.0f);
+        EXPECT_EQ (decoded (savedState (again)).getNumChildren(), decoded (savedState (target)).getNumChildren());
     }
 }

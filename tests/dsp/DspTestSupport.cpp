@@ -6,13 +6,13 @@
 
 namespace dsptest
 {
-    juce::AudioBuffer<float> sine (int channels, int samples, double frequency, float amplitude)
+    juce::AudioBuffer<float> sine (int channels, int samples, double frequency, double amplitude, double sampleRate)
     {
         juce::AudioBuffer<float> buffer (channels, samples);
 
         for (int i = 0; i < samples; ++i)
         {
-            const auto value = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+            const auto value = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
 
             for (int c = 0; c < channels; ++c)
                 buffer.setSample (c, i, value);

@@ -18,7 +18,8 @@ namespace dsptest
     // 0.1 s: a whole number of periods of every frequency that is a multiple of 10 Hz.
     constexpr int window = 17640;
 
-    juce::AudioBuffer<float> sine (int channels, int samples, double frequency, float amplitude);
+    // A sine in every channel, counted at the test rate (or another).
+    juce::AudioBuffer<float> sine (int channels, int samples, double frequency, double amplitude, double sampleRate = rate);
     juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, juce::int64 seed = 1);
 
     float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end);

@@ -1,6 +1,7 @@
 // The K-weighting and the loudness meter against ITU-R BS.1770's definitions: the filter's
 // response as the standard's 48 kHz coefficients give it, at every rate; the readings of sines
 // as its formula gives them; the gate, the window, and recovery from samples that are no numbers.
+#include "DspTestSupport.h"
 #include "plugin/dsp/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ double standardResponseDb (double frequency)
     return responseDb (KWeighting::shelfAt48k, frequency, 48000.0) + responseDb (KWeighting::highPassAt48k, frequency, 48000.0);
 }
 
-juce::AudioBuffer<float> sine (int channels, int samples, double rate, double frequency, double amplitude)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int i = 0; i < samples; ++i)
-        for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, i, (float) (amplitude * std::sin (twoPi * frequency * i / rate)));
-    return buffer;
-}
+using dsptest::sine;
 
 void measure (LoudnessMeter& meter, const juce::AudioBuffer<float>& signal, int blockSize = 512)
 {
@@ -143,11 +137,11 @@ TEST (LoudnessMeter, ReadsA1kHzSineAsTheStandardsFormulaGivesIt)
     for (const auto rate : rates)
     {
         const auto tolerance = 0.005f + (float) toleranceAt (rate);
-        EXPECT_NEAR (loudnessOf (sine (2, (int) (4 * rate), rate, 1000.0, amplitude), rate), -17.993f, tolerance) << rate;
-        EXPECT_NEAR (loudnessOf (sine (1, (int) (4 * rate), rate, 1000.0, amplitude), rate), -21.003f, tolerance) << rate;
+        EXPECT_NEAR (loudnessOf (sine (2, (int) (4 * rate), 1000.0, amplitude, rate), rate), -17.993f, tolerance) << rate;
+        EXPECT_NEAR (loudnessOf (sine (1, (int) (4 * rate), 1000.0, amplitude, rate), rate), -21.003f, tolerance) << rate;
     }
     // Where the level is, the reading follows it dB for dB.
-    EXPECT_NEAR (loudnessOf (sine (2, 4 * 48000, 48000.0, 1000.0, juce::Decibels::decibelsToGain (-40.0)), 48000.0), -39.993f, 0.02f);
+    EXPECT_NEAR (loudnessOf (sine (2, 4 * 48000, 1000.0, juce::Decibels::decibelsToGain (-40.0), 48000.0), 48000.0), -39.993f, 0.02f);
 }
 
 // Silence and sounds below -70 LUFS give no reading; a tone that stops is still read at its
@@ -166,13 +160,13 @@ TEST (LoudnessMeter, GatesSilenceAndQuietBlocksAndForgetsAfterThreeSeconds)
     EXPECT_FALSE (meter.getLoudness (0).has_value());
     EXPECT_EQ (meter.getSteps(), 10);
 
-    measure (meter, sine (2, 4 * (int) rate, rate, 1000.0, juce::Decibels::decibelsToGain (-75.0)));
+    measure (meter, sine (2, 4 * (int) rate, 1000.0, juce::Decibels::decibelsToGain (-75.0), rate));
     EXPECT_FALSE (meter.getLoudness (0).has_value()) << "-75 LUFS";
-    measure (meter, sine (2, 4 * (int) rate, rate, 1000.0, juce::Decibels::decibelsToGain (-68.0)));
+    measure (meter, sine (2, 4 * (int) rate, 1000.0, juce::Decibels::decibelsToGain (-68.0), rate));
     ASSERT_TRUE (meter.getLoudness (0).has_value()) << "-68 LUFS";
     EXPECT_NEAR (*meter.getLoudness (0), -68.0f, 0.05f);
 
-    const auto tone = sine (2, 4 * (int) rate, rate, 1000.0, juce::Decibels::decibelsToGain (-20.0));
+    const auto tone = sine (2, 4 * (int) rate, 1000.0, juce::Decibels::decibelsToGain (-20.0), rate);
     measure (meter, tone);
     const auto toneLoudness = *meter.getLoudness (0);
     // 1.5 s of silence: half the window. Ungated, the reading would fall by 3 LU; only the few
@@ -197,7 +191,7 @@ TEST (LoudnessMeter, GatesSilenceAndQuietBlocksAndForgetsAfterThreeSeconds)
 TEST (LoudnessMeter, RecoversFromSamplesThatAreNoNumbers)
 {
     constexpr double rate = 44100.0;
-    const auto tone = sine (2, 4 * (int) rate, rate, 1000.0, juce::Decibels::decibelsToGain (-18.0));
+    const auto tone = sine (2, 4 * (int) rate, 1000.0, juce::Decibels::decibelsToGain (-18.0), rate);
     for (const auto damage : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
     {
         LoudnessMeter meter;
@@ -220,8 +214,8 @@ TEST (LoudnessMeter, TwoProgrammesReadAsEachAlone)
     constexpr double rate = 48000.0;
     for (const auto channels : { 1, 2 })
     {
-        const auto loud = sine (channels, 5 * (int) rate, rate, 300.0, 0.5);
-        const auto quiet = sine (channels, 5 * (int) rate, rate, 6000.0, 0.01);
+        const auto loud = sine (channels, 5 * (int) rate, 300.0, 0.5, rate);
+        const auto quiet = sine (channels, 5 * (int) rate, 6000.0, 0.01, rate);
         LoudnessMeter both;
         both.prepare (rate);
         juce::Random lengths (3);

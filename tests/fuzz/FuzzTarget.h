@@ -21,14 +21,16 @@ SetUp& onceForTheRun()
     return setUp;
 }
 
-// A fault for libFuzzer: a parameter whose value left its range (or is not a number).
+// A fault for libFuzzer: a parameter value out of its range (or not a number).
+inline void abortUnlessInRange (float value)
+{
+    if (! (value >= 0.0f && value <= 1.0f))
+        std::abort();
+}
+
 inline void abortUnlessParametersInRange (juce::AudioProcessor& processor)
 {
     for (auto* parameter : processor.getParameters())
-    {
-        const auto value = parameter->getValue();
-        if (! (value >= 0.0f && value <= 1.0f))
-            std::abort();
-    }
+        abortUnlessInRange (parameter->getValue());
 }
 } // namespace fuzztarget

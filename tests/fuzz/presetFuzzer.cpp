@@ -6,8 +6,6 @@
 #include "plugin/Utf8.h"
 #include "presets/PresetLibrary.h"
 
-#include <cstdlib>
-
 namespace
 {
 struct Fixture
@@ -35,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto typed = juce::String::fromUTF8 (text, (int) size);
         for (auto* parameter : f.processor.getParameters())
-            if (const auto value = parameter->getValueForText (typed); ! (value >= 0.0f && value <= 1.0f))
-                std::abort();
+            fuzztarget::abortUnlessInRange (parameter->getValueForText (typed));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "ProcessorHelpers.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
 
@@ -28,7 +29,7 @@ private:
     bool hadHome = false;
 };
 
-inline const char* const allIds[] { inputID, bodyID, mainID, punchID, outputID, air1ID, clipDrive1ID, bypassID };
+using zephintest::allIds;
 
 using Values = std::map<juce::String, float>;
 
