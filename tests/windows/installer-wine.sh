@@ -24,13 +24,23 @@ run() {
 list_files() {
     (cd "$WINEPREFIX/drive_c" && find . ! -ipath '*/temp/*' ! -ipath '*/temp' | LC_ALL=C sort)
 }
-# One value of the uninstall entry, as `reg query` prints it: NAME TYPE DATA.
-registered() {
-    "$wine" reg query "$key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
-}
 fail() {
     echo "installer-wine: $*" >&2
     exit 1
+}
+# One value of the uninstall entry, as `reg query` prints it: NAME TYPE DATA. On a loaded machine
+# one run found no value where every rerun found it: a reg that fails is asked again once the
+# server it started has gone, what it said is reported when it never answers, and a value that is
+# not the one expected is shown as it came.
+registered() {
+    for attempt in 1 2 3; do
+        if answer=$("$wine" reg query "$key" /v "$1" 2>&1); then
+            printf '%s\n' "$answer" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+            return
+        fi
+        /usr/lib/wine/wineserver -w
+    done
+    fail "reg query $key /v $1 failed three times: $answer"
 }
 
 case $action in
@@ -43,7 +53,8 @@ install)
     diff -r "$bundle" "$vst3_folder/ZEPHIN.vst3" || fail "the installed bundle differs from the built one"
     cmp "$licence" "$WINEPREFIX/drive_c/Program Files/Quorrel/ZEPHIN/LICENSE.txt" || fail "the licence was not installed"
     for pair in "DisplayName=ZEPHIN" "DisplayVersion=$version" "Publisher=Quorrel"; do
-        [ "$(registered "${pair%%=*}")" = "${pair#*=}" ] || fail "${pair%%=*} is not ${pair#*=}"
+        value=$(registered "${pair%%=*}")
+        [ "$value" = "${pair#*=}" ] || fail "${pair%%=*} is \"$value\", not ${pair#*=}"
     done
     size=$(registered EstimatedSize)
     [ "$(printf '%d' "$size")" -ge "$(du -sk "$bundle" | cut -f1)" ] || fail "EstimatedSize $size is below the bundle's size"
