@@ -29,18 +29,19 @@ fail() {
     exit 1
 }
 # One value of the uninstall entry, as `reg query` prints it: NAME TYPE DATA. On a loaded machine
-# one run found no value where every rerun found it: a reg that fails is asked again once the
-# server it started has gone, what it said is reported when it never answers, and a value that is
-# not the one expected is shown as it came.
+# one run found no value where every rerun found it: reg is asked again, once the server it
+# started has gone, while it gives none, and what it said the last time is reported.
 registered() {
     for attempt in 1 2 3; do
-        if answer=$("$wine" reg query "$key" /v "$1" 2>&1); then
-            printf '%s\n' "$answer" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+        answer=$("$wine" reg query "$key" /v "$1" 2>&1) || true
+        value=$(printf '%s\n' "$answer" | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p")
+        if [ -n "$value" ]; then
+            printf '%s\n' "$value"
             return
         fi
         /usr/lib/wine/wineserver -w
     done
-    fail "reg query $key /v $1 failed three times: $answer"
+    echo "installer-wine: reg query $key /v $1 gave no value three times; the last time it said: $answer" >&2
 }
 
 case $action in
